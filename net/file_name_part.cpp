@@ -37,6 +37,8 @@ std::string FileNamePart(std::string_view name) {
     std::string part(name);
     for (char& c : part)
         if (Forbidden(static_cast<unsigned char>(c))) c = '_';
+    // A leading dot would hide the file in file managers.
+    for (std::size_t i = 0; i < part.size() && part[i] == '.'; ++i) part[i] = '_';
     if (DeviceName(part)) part.insert(part.begin(), '_');
     return part;
 }

@@ -34,7 +34,8 @@ TEST(FileNamePart, HostileAndOrdinaryNames) {
         {"SEJU00KOR0", "SEJU00KOR0"},
         {"RTCM3.2-EPH", "RTCM3.2-EPH"},
         {"\xEC\x84\x9C\xEC\x9A\xB8", "\xEC\x84\x9C\xEC\x9A\xB8"},  // UTF-8 stays
-        {"../../x", ".._.._x"},
+        {"../../x", "___.._x"},
+        {"..x", "__x"},
         {"a/b", "a_b"},
         {"C:\\w*?\"<>|", "C__w______"},
         {std::string("a\x7F" "b\x1B[2J", 7), "a_b_[2J"},
@@ -42,7 +43,8 @@ TEST(FileNamePart, HostileAndOrdinaryNames) {
         {".", "_"},
         {"..", "_"},
         {"....", "_"},
-        {".a.", ".a."},
+        {".a.", "_a."},
+        {"a..b.", "a..b."},
         {"CON", "_CON"},
         {"con.rtcm", "_con.rtcm"},
         {"Lpt9", "_Lpt9"},
@@ -93,7 +95,7 @@ TEST_P(HostileMountpoint, RawFileStaysInTheOutputFolder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, HostileMountpoint,
-                         ::testing::Values(NameCase{"../../x", ".._.._x"}, NameCase{"a/b", "a_b"},
+                         ::testing::Values(NameCase{"../../x", "___.._x"}, NameCase{"a/b", "a_b"},
                                            NameCase{"CON", "_CON"}, NameCase{"..", "_"},
                                            NameCase{ControlBytes(), std::string(31, '_')}));
 
