@@ -6,13 +6,14 @@
 namespace corvane {
 
 // The new rate after `bytes` arrived in `elapsedMs`: the period's rate in
-// bit/s averaged 1:3 with the previous rate, in integer arithmetic. The field
-// is 16 bits wide: a rate above 65535 bit/s is kept as 65535.
-inline std::uint16_t SmoothedBitRate(std::uint64_t bytes, std::uint64_t elapsedMs,
-                                     std::uint16_t previous) {
+// bit/s averaged 1:3 with the previous rate, in integer arithmetic (a 5 Hz
+// multi-constellation MSM7 stream exceeds 65 kbit/s; rates beyond 32 bits are
+// kept at the top).
+inline std::uint32_t SmoothedBitRate(std::uint64_t bytes, std::uint64_t elapsedMs,
+                                     std::uint32_t previous) {
     if (elapsedMs == 0) return previous;
     const std::uint64_t rate = (bytes * 8000 / elapsedMs + 3 * std::uint64_t{previous}) / 4;
-    return rate > 0xFFFF ? std::uint16_t{0xFFFF} : static_cast<std::uint16_t>(rate);
+    return rate > 0xFFFFFFFFu ? std::uint32_t{0xFFFFFFFFu} : static_cast<std::uint32_t>(rate);
 }
 
 }  // namespace corvane

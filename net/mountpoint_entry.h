@@ -56,7 +56,7 @@ struct MountpointEntry {
     // lists: its files are named "<name>@2_…" so the two never share files.
     std::uint8_t sharesBuiltinName = 0;
     // Live fields, written by the channel's threads and read by the window.
-    std::atomic<std::uint16_t> bitRate{0};      // bit/s, 0 when not receiving
+    std::atomic<std::uint32_t> bitRate{0};      // bit/s, 0 when not receiving
     std::atomic<std::int16_t> status{0};        // ChannelStatus
     std::atomic<std::int16_t> relayClients{0};  // local relay clients
     std::int16_t sequence = 0;                  // running number over both lists

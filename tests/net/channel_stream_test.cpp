@@ -171,7 +171,7 @@ TEST(ChannelStream, ThreeBadChunkBlocksKeepTheStream) {
     EXPECT_EQ(r.status, kStatusReceiveFailed);
 }
 
-TEST(ChannelStream, BitRateIsReportedAndSaturates) {
+TEST(ChannelStream, BitRateAbove16BitsIsReported) {
     // 4000 bytes every 20 ms: about 1.6 Mbit/s.
     StreamCaster sc("ICY 200 OK\r\n\r\n", test::Pseudorandom(160000),
                     std::vector<std::size_t>(40, 4000), true);
@@ -182,8 +182,9 @@ TEST(ChannelStream, BitRateIsReportedAndSaturates) {
     rig.Start();
     const auto rate = rig.WaitEvent(2);
     ASSERT_TRUE(rate);
-    // About 1.6 Mbit/s: the 16-bit field stays at its top instead of wrapping.
-    EXPECT_EQ(rate->bitRate, 65535);
+    // About 1.6 Mbit/s (a quarter of it after the first period): shown as it
+    // is, not held at 65535.
+    EXPECT_GT(rate->bitRate, 65535);
     rig.Stop();
     EXPECT_EQ(rig.entry.bitRate, 0);
     EXPECT_EQ(rig.entry.status, 0);

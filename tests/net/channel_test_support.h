@@ -149,7 +149,7 @@ private:
 struct ChannelEvent {
     std::intptr_t what = 0;
     int status = 0;
-    int bitRate = 0;
+    std::int64_t bitRate = 0;
     int relayClients = 0;
 };
 

@@ -150,7 +150,7 @@ TEST(ChunkDecoder, SizeDigitsAndLineEndInDifferentBlocks) {
 TEST(ChunkDecoder, FourBadBlocksInARowFailThreeDoNot) {
     Dechunk d;
     EXPECT_TRUE(d.Feed("zz\r\n"));
-    EXPECT_TRUE(d.Feed("3\rX"));  // anything but LF after CR
+    EXPECT_TRUE(d.Feed("3\rX"));          // anything but LF after CR
     EXPECT_TRUE(d.Feed("3;e\nabc\r\n"));  // an extension without its CR
     EXPECT_EQ(d.decoder.BadHeaders(), 3);
     // Good data resets the count.
@@ -201,12 +201,13 @@ TEST(ChunkDecoder, LowerCaseHexAndChunkEndingWithTheBlock) {
 }
 
 TEST(SmoothedBitRate, AveragesAndSaturates) {
-    EXPECT_EQ(SmoothedBitRate(2000, 4000, 0), 1000);        // 4000 bit/s, a quarter of it
-    EXPECT_EQ(SmoothedBitRate(2000, 4000, 4000), 4000);     // steady
-    EXPECT_EQ(SmoothedBitRate(0, 4000, 4000), 3000);        // silence decays
-    EXPECT_EQ(SmoothedBitRate(1000000, 4000, 0), 65535);    // 2 Mbit/s: kept at the top
-    EXPECT_EQ(SmoothedBitRate(40000, 4000, 65535), 65535);  // 80 kbit/s stays saturated
-    EXPECT_EQ(SmoothedBitRate(4096, 4000, 65535), 51199);   // and falls from there
+    EXPECT_EQ(SmoothedBitRate(2000, 4000, 0), 1000u);           // 4000 bit/s, a quarter of it
+    EXPECT_EQ(SmoothedBitRate(2000, 4000, 4000), 4000u);        // steady
+    EXPECT_EQ(SmoothedBitRate(0, 4000, 4000), 3000u);           // silence decays
+    EXPECT_EQ(SmoothedBitRate(1000000, 4000, 0), 500000u);      // 2 Mbit/s: no 16-bit top
+    EXPECT_EQ(SmoothedBitRate(40000, 4000, 65535), 69151u);     // 80 kbit/s climbs past 65535
+    EXPECT_EQ(SmoothedBitRate(4096, 4000, 65535), 51199u);      // and falls from there
+    EXPECT_EQ(SmoothedBitRate(1ull << 40, 1, 0), 0xFFFFFFFFu);  // beyond 32 bits: the top
 }
 
 }  // namespace
