@@ -20,6 +20,7 @@ constexpr int kFolder = 1012;
 constexpr int kLists[4] = {1021, 1022, 1023, 1024};
 constexpr int kListFlags[4] = {kOptionBaudChanged, kOptionDataBitsChanged, kOptionParityChanged,
                                kOptionStopBitsChanged};
+constexpr int kRinexVersion = 1025;
 constexpr int kBrowse = 1031;
 constexpr int kManualCaster = 1032;
 constexpr int kApply = 1033;
@@ -72,7 +73,24 @@ CNtripOptionDlg::CNtripOptionDlg(CCorvaneApp& app, QWidget* parent)
     folder_ = controls_.As<QLineEdit>(kFolder);
     folder_->setText(QString::fromStdU16String(s.path));
 
+    rinex_ = controls_.As<QComboBox>(kRinexVersion);
+    if (rinex_) {
+        rinex_->addItem(QStringLiteral("2.11"));
+        rinex_->addItem(QStringLiteral("3.04"));
+        rinex_->setCurrentIndex(s.rinexVersion == kRinexVersionChoices[1] ? 1 : 0);
+        connect(rinex_, &QComboBox::currentIndexChanged, this, [this](int row) {
+            SetFlag(kOptionRinexVersionChanged,
+                    row >= 0 && kRinexVersionChoices[row] != app_.settings.rinexVersion);
+        });
+    }
+    // The start port counts as changed as soon as it is typed.
+    connect(port_, &QLineEdit::textEdited, this, [this] {
+        const int port = PortIn(port_);
+        SetFlag(kOptionTcpPortChanged, port != 0 && port != app_.settings.tcp);
+    });
+
     apply_ = controls_.As<QPushButton>(kApply);
+    apply_->setEnabled(false);  // nothing changed yet
     connect(controls_.As<QPushButton>(kBrowse), &QPushButton::clicked, this,
             &CNtripOptionDlg::BrowseFolder);
     connect(controls_.As<QPushButton>(kManualCaster), &QPushButton::clicked, this,
@@ -88,6 +106,7 @@ bool CNtripOptionDlg::eventFilter(QObject* watched, QEvent* event) {
 
 void CNtripOptionDlg::SetFlag(int flag, bool changed) {
     flags_ = changed ? (flags_ | flag) : (flags_ & ~flag);
+    if (apply_) apply_->setEnabled(flags_ != 0);
 }
 
 void CNtripOptionDlg::UpdatePortFlag() {
@@ -110,7 +129,6 @@ void CNtripOptionDlg::BrowseFolder() {
     folder_->setText(path);
     SetFlag(kOptionFolderChanged,
             path.compare(QString::fromStdU16String(app_.settings.path), Qt::CaseInsensitive) != 0);
-    apply_->setEnabled(flags_ != 0);
 }
 
 void CNtripOptionDlg::OpenManualCaster() {
@@ -134,6 +152,8 @@ void CNtripOptionDlg::Apply() {
     if (flags_ & kOptionStopBitsChanged)
         s.stop = static_cast<std::int8_t>(lists_[3]->currentIndex());
     if (flags_ & kOptionFolderChanged) s.path = folder_->text().toStdU16String();
+    if ((flags_ & kOptionRinexVersionChanged) && rinex_ && rinex_->currentIndex() >= 0)
+        s.rinexVersion = kRinexVersionChoices[rinex_->currentIndex()];
     done(flags_);
 }
 

@@ -1,5 +1,6 @@
-// The options: relay start port, serial line parameters and output folder,
-// and the way to the manual caster. Apply stores what changed in the
+// The options: relay start port, serial line parameters, output folder and
+// RINEX version, and the way to the manual caster. Apply, enabled exactly
+// while some field differs from its setting, stores what changed in the
 // settings (in memory) and tells the main window a new start port.
 #pragma once
 
@@ -25,7 +26,11 @@ enum OptionChange : int {
     kOptionParityChanged = 0x08,
     kOptionStopBitsChanged = 0x10,
     kOptionFolderChanged = 0x20,
+    kOptionRinexVersionChanged = 0x40,
 };
+
+// The RINEX versions offered, in list order, as the setting "rinexVersion".
+inline constexpr int kRinexVersionChoices[2] = {2, 3};
 
 class CNtripOptionDlg : public QDialog {
     Q_OBJECT
@@ -59,6 +64,7 @@ private:
     QLineEdit* port_ = nullptr;
     QComboBox* lists_[4] = {};
     QLineEdit* folder_ = nullptr;
+    QComboBox* rinex_ = nullptr;
     QPushButton* apply_ = nullptr;
     FolderChooser chooseFolder_;
     int flags_ = 0;

@@ -20,6 +20,7 @@ private slots:
     void folderChoice_data();
     void folderChoice();
     void serialRowBackToStoredClearsItsFlag();
+    void applyFollowsEveryField();
     void cancelAndEscapeStoreNothing_data();
     void cancelAndEscapeStoreNothing();
     void manualCasterTalksToTheMainWindow();
@@ -48,18 +49,22 @@ void OptionDlgTest::startPort() {
     MessageRecorder mainWindow;
     CNtripOptionDlg dlg(app, &mainWindow);
     dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
     auto* port = ControlOf<QLineEdit>(&dlg, 1011);
     QCOMPARE(port->text(), QStringLiteral("5000"));
     port->setFocus();
     port->selectAll();
     QTest::keyClick(port, Qt::Key_Delete);
     QTest::keyClicks(port, typed);
+    auto* apply = ControlOf<QPushButton>(&dlg, 1033);
+    // Apply is offered exactly when the port typed is a new one.
+    QCOMPARE(apply->isEnabled(), sent != 0);
     if (enter) {
         QTest::keyClick(port, Qt::Key_Return);
     } else {
-        QTest::mouseClick(ControlOf<QPushButton>(&dlg, 1033), Qt::LeftButton);
+        QTest::mouseClick(apply, Qt::LeftButton);
     }
-    QVERIFY(!dlg.isVisible());
+    QCOMPARE(dlg.isVisible(), sent == 0);
     QCOMPARE(int{app.settings.tcp}, stored);
     if (sent) {
         QCOMPARE(mainWindow.messages.size(), std::size_t{1});
@@ -70,6 +75,9 @@ void OptionDlgTest::startPort() {
     } else {
         QVERIFY(mainWindow.messages.empty());
         QCOMPARE(dlg.result(), 0);
+        // Leaving the field puts the stored port back.
+        ControlOf<QComboBox>(&dlg, 1021)->setFocus();
+        QCOMPARE(port->text(), QStringLiteral("5000"));
     }
 }
 
@@ -80,8 +88,8 @@ void OptionDlgTest::folderChoice_data() {
     QTest::addRow("same folder") << "/data/gnss" << false << false;
     QTest::addRow("same folder, other case") << "/DATA/Gnss" << false << false;
     QTest::addRow("another folder") << "/data/other" << true << true;
-    QTest::addRow("browser cancelled") << "" << false << true;
-    QTest::addRow("longer than 259 characters") << "/" + QString(300, 'a') << false << true;
+    QTest::addRow("browser cancelled") << "" << false << false;
+    QTest::addRow("longer than 259 characters") << "/" + QString(300, 'a') << false << false;
 }
 
 void OptionDlgTest::folderChoice() {
@@ -131,6 +139,45 @@ void OptionDlgTest::serialRowBackToStoredClearsItsFlag() {
     QCOMPARE(int{app.settings.parity}, 2);
 }
 
+// Apply is enabled exactly while some change flag is set, whichever field
+// changed last (re-choosing the same folder once left it disabled for good).
+void OptionDlgTest::applyFollowsEveryField() {
+    CCorvaneApp app;
+    app.settings.path = u"/data/gnss";
+    MessageRecorder mainWindow;
+    CNtripOptionDlg dlg(app, &mainWindow);
+    dlg.SetFolderChooser(
+        [](QWidget*, const QString&, const QString&) { return QStringLiteral("/data/gnss"); });
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    auto* apply = ControlOf<QPushButton>(&dlg, 1033);
+    auto* port = ControlOf<QLineEdit>(&dlg, 1011);
+    auto* stop = ControlOf<QComboBox>(&dlg, 1024);
+    auto* rinex = ControlOf<QComboBox>(&dlg, 1025);
+    QCOMPARE(rinex->count(), 2);
+    QCOMPARE(rinex->currentText(), QStringLiteral("2.11"));
+    QVERIFY(!apply->isEnabled());
+    QTest::mouseClick(ControlOf<QPushButton>(&dlg, 1031), Qt::LeftButton);  // the same folder
+    QVERIFY(!apply->isEnabled());
+    port->setFocus();
+    port->selectAll();
+    QTest::keyClicks(port, "6000");
+    QVERIFY(apply->isEnabled());
+    port->selectAll();
+    QTest::keyClicks(port, "5000");
+    QVERIFY(!apply->isEnabled());
+    stop->setCurrentIndex(1);
+    QVERIFY(apply->isEnabled());
+    stop->setCurrentIndex(0);
+    QVERIFY(!apply->isEnabled());
+    rinex->setCurrentIndex(1);
+    QVERIFY(apply->isEnabled());
+    QTest::mouseClick(apply, Qt::LeftButton);
+    QCOMPARE(dlg.result(), int(kOptionRinexVersionChanged));
+    QCOMPARE(app.settings.rinexVersion, 3);
+    QCOMPARE(int{app.settings.tcp}, 5000);
+}
+
 void OptionDlgTest::cancelAndEscapeStoreNothing_data() {
     QTest::addColumn<bool>("escape");
     QTest::addRow("Cancel") << false;
@@ -153,10 +200,10 @@ void OptionDlgTest::cancelAndEscapeStoreNothing() {
     port->selectAll();
     QTest::keyClicks(port, "6000");
     ControlOf<QComboBox>(&dlg, 1022)->setFocus();  // leaves the port field
-    for (int id : {1021, 1022, 1023, 1024})
+    for (int id : {1021, 1022, 1023, 1024, 1025})
         ControlOf<QComboBox>(&dlg, id)->setCurrentIndex(1 - (id == 1021));
     QTest::mouseClick(ControlOf<QPushButton>(&dlg, 1031), Qt::LeftButton);
-    QCOMPARE(dlg.ChangeFlags(), 0x3f);
+    QCOMPARE(dlg.ChangeFlags(), 0x7f);
     if (escape) {
         QTest::keyClick(&dlg, Qt::Key_Escape);
     } else {
@@ -170,6 +217,7 @@ void OptionDlgTest::cancelAndEscapeStoreNothing() {
     QCOMPARE(app.settings.data, before.data);
     QCOMPARE(app.settings.parity, before.parity);
     QCOMPARE(app.settings.stop, before.stop);
+    QCOMPARE(app.settings.rinexVersion, before.rinexVersion);
     QVERIFY(app.settings.path == before.path);
 }
 
