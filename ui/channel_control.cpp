@@ -24,7 +24,12 @@ bool ChannelControl::StartStop() {
     // Cleared before the first Stop, so that every channel begins ending at once.
     runFlag = runFlag.load() ? 0 : 1;
     const bool starting = runFlag.load() != 0;
-    ChannelContext context = app_.MakeChannelContext(&outputs_);
+    // The factory of the earlier run stays until its channels are gone below.
+    std::unique_ptr<StandardChannelOutputs> outputs = std::move(outputs_);
+    if (starting)
+        outputs_ =
+            std::make_unique<StandardChannelOutputs>(std::nullopt, app_.settings.rinexVersion);
+    ChannelContext context = app_.MakeChannelContext(outputs_.get());
     context.timing = timing_;
     std::vector<std::unique_ptr<NtripChannel>> started;
     app_.registry.ForEachEntry([&](int, MountpointEntry& e) {

@@ -39,7 +39,8 @@ public:
 private:
     CCorvaneApp& app_;
     platform::WindowReceiver* window_;
-    StandardChannelOutputs outputs_;
+    // Made at every start, with the RINEX version of the settings then.
+    std::unique_ptr<StandardChannelOutputs> outputs_;
     ChannelTiming timing_;
     std::vector<std::unique_ptr<NtripChannel>> channels_;
 };
