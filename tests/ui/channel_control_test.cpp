@@ -2,13 +2,17 @@
 // channels in the system-wide order, rows coloured as streams arrive, the
 // BPS and relay cells, what running refuses, and closing while running.
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <filesystem>
 
 #include "net/ntrip_channel.h"
 #include "net/run_flag.h"
 #include "platform/serial.h"
 #include "tests/net/channel_test_support.h"
 #include "tests/support/pseudo_terminal.h"
+#include "tests/support/test_data.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/channel_control.h"
 #include "ui/corvane_dlg.h"
@@ -34,6 +38,7 @@ private slots:
     void stopThenStartMakesNewChannels();
     void closingWhileRunningStopsEveryChannel_data();
     void closingWhileRunningStopsEveryChannel();
+    void rinexVersionOfTheSettingsIsWritten();
 
 private:
     void Open(std::vector<std::pair<std::string, MountpointSettings>> ticked);
@@ -218,6 +223,47 @@ void ChannelControlTest::closingWhileRunningStopsEveryChannel() {
     QCOMPARE(runFlag.load(), 0);
     QVERIFY(dlg->Channels().Channels().empty());
     for (MountpointEntry* e : entries) QVERIFY(e->channel == nullptr);
+}
+
+// The setting "rinexVersion" 3 makes the desktop's channels write RINEX
+// 3.04 files (mixed observations "_MO.rnx"), as the command line does.
+void ChannelControlTest::rinexVersionOfTheSettingsIsWritten() {
+    if (!test::SharedDataPresent()) QSKIP("shared data folder not found (set CORVANE_DATA)");
+    std::string recording;
+    QVERIFY(test::ReadFile(
+        test::SharedDataFile("rtcm3/swift_dropped-packets-STR24.rtcm3"), &recording));
+    test::ScriptedCaster caster(
+        [&](test::CasterConnection& c) {
+            const std::string request = c.ReadRequest();
+            if (request.rfind("GET / ", 0) == 0) {
+                c.Send("SOURCETABLE 200 OK\r\nSTR;SWIFT;x;RTCM 3.2;1004;2;GPS;NET;KOR;37.0;"
+                       "127.0;0;0;x;none;B;N;0;\r\nENDSOURCETABLE\r\n");
+                return;
+            }
+            c.Send("ICY 200 OK\r\n\r\n" + recording);
+            c.WaitForClose(std::chrono::seconds(20));
+        },
+        test::ScriptedCaster::Mode::Concurrent);
+    test::TempDir out;
+    app = std::make_unique<CCorvaneApp>();
+    test::PointApp(*app, caster.Port(), 0);
+    app->settings.path = QString::fromStdString(out.Path()).toStdU16String();
+    app->settings.rinexVersion = 3;
+    Open({{"SWIFT", {0, 0, kOutputRinex}}});
+    QTest::mouseClick(Button(1035), Qt::LeftButton);
+    QVERIFY(dlg->Channels().Running());
+    auto written = [&] {
+        QStringList names;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(out.Path()))
+            names << QString::fromStdString(e.path().filename().string());
+        return names;
+    };
+    const bool observations = WaitFor(
+        [&] { return !written().filter(QRegularExpression("^SWIFT.*_MO\\.rnx$")).isEmpty(); },
+        15000);
+    QTest::mouseClick(Button(1035), Qt::LeftButton);
+    QVERIFY2(observations, qPrintable(written().join(' ')));
+    QVERIFY(written().filter(QRegularExpression("\\.o$")).isEmpty());
 }
 
 }  // namespace corvane
