@@ -38,14 +38,18 @@ MapView::MapView(CCorvaneDlg& window)
     QObject::connect(browser_, &CBrowser::MarkToggled, &window, &CCorvaneDlg::MapTick);
 }
 
+MapView::~MapView() = default;
+
 void MapView::LoadPage() {
-    ExtractMapPage(folder_, true);
-    if (folder_.isEmpty()) return;
-    browser_->Navigate(QDir(folder_).filePath(MapPageFileName()),
-                       MapPageOptionsFrom(window_.App().settings));
+    // A folder of this window's own: another instance's page stays whole.
+    pageFiles_ = std::make_unique<MapPageFiles>(folder_);
+    if (pageFiles_->Folder().isEmpty()) return;
+    browser_->Navigate(pageFiles_->PagePath(), MapPageOptionsFrom(window_.App().settings));
 }
 
-void MapView::RemovePageFiles() { ExtractMapPage(folder_, false); }
+void MapView::RemovePageFiles() {
+    if (pageFiles_) pageFiles_->Remove();
+}
 
 void MapView::UpdateMarkers(int mapCaster) {
     PlaceMarkers(*browser_, window_.App().registry, mapCaster);

@@ -4,16 +4,19 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
 #include "ui/map_view_bridge.h"
 
 namespace corvane {
 
 class CBrowser;
+class MapPageFiles;
 
 class MapView : public MapViewBridge {
 public:
     explicit MapView(CCorvaneDlg& window);
+    ~MapView() override;
 
     void LoadPage() override;
     void RemovePageFiles() override;
@@ -23,13 +26,14 @@ public:
     void UpdateMark(const QString& name, bool selected) override;
 
     CBrowser& Browser() const { return *browser_; }
-    // The folder the page and its images are written to.
+    // The data folder, below which this window's page folder is made.
     const QString& PageFolder() const { return folder_; }
 
 private:
     CCorvaneDlg& window_;
     CBrowser* browser_;
     QString folder_;
+    std::unique_ptr<MapPageFiles> pageFiles_;
 };
 
 }  // namespace corvane

@@ -76,6 +76,7 @@ private:
         CBrowser& b = Browser(*w);
         QSignalSpy moved(&b, &CBrowser::MapMoved);
         if (!WaitUntil([&] { return !moved.isEmpty(); }, 20000)) return nullptr;
+        if (!WaitUntil([&] { return !w->Refreshing(); }, 20000)) return nullptr;
         QTest::qWait(500);  // drawing
         return w;
     }
@@ -142,15 +143,27 @@ private slots:
         manual_.reset();
     }
 
+    // Each instance has its own page folder: the window's closing leaves
+    // another instance's files alone.
     void pageFilesLiveAsLongAsTheWindow() {
         auto w = OpenWindow();
         QVERIFY(w);
-        QStringList files = QDir(DataFolder()).entryList(QDir::Files, QDir::Name);
-        QCOMPARE(files, (QStringList{"Corvane.htm", "mark0.png", "mark1.png", "mark2.png",
-                                     "mark3.png", "mark4.png", "mark5.png"}));
+        const QDir data(DataFolder());
+        const QStringList folders = data.entryList({"map-*"}, QDir::Dirs);
+        QCOMPARE(folders.size(), 1);
+        QStringList files = QDir(data.filePath(folders[0])).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(files, (QStringList{"Corvane.htm", "instance.lock", "mark0.png", "mark1.png",
+                                     "mark2.png", "mark3.png", "mark4.png", "mark5.png"}));
+        MapPageFiles other(DataFolder());
+        QVERIFY(!other.Folder().isEmpty());
+        QVERIFY(other.Folder() != data.filePath(folders[0]));
         w->done(0);
         w.reset();
-        QVERIFY(QDir(DataFolder()).entryList(QDir::Files).isEmpty());
+        QCOMPARE(data.entryList({"map-*"}, QDir::Dirs).size(), 1);
+        QVERIFY(QFile::exists(other.PagePath()));
+        QVERIFY(QFile::exists(QDir(other.Folder()).filePath(MarkImageFileName(5))));
+        other.Remove();
+        QVERIFY(data.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     }
 
     void theStoredViewIsRestoredAndKeptOverARestart() {
