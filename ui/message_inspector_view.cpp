@@ -93,13 +93,22 @@ void MessageInspectorView::PostRefill(std::uint32_t code) {
                  static_cast<std::intptr_t>(code));
 }
 
+void MessageInspectorView::ClearRows() {
+    // The headers stay: they belong to the type selected in the tree.
+    controls_.table->setRowCount(0);
+}
+
 void MessageInspectorView::FillMessageTree(MountpointEntry* entry) {
     if (entry == nullptr || (entry == inspectedEntry_ && entry->selected == 0)) {
         inspectedEntry_ = nullptr;
         if (controls_.name) controls_.name->setText(QString());
+        ClearRows();
         return;
     }
     if (entry->selected == 0) return;
+    // Rows of another mountpoint, or of a channel no longer running, go at
+    // once; the mountpoint's own come with its next message.
+    if (entry != inspectedEntry_ || entry->channel == nullptr) ClearRows();
     inspectedEntry_ = entry;
     if (controls_.name)
         controls_.name->setText(Wide(platform::NarrowToWide(

@@ -45,6 +45,8 @@ public:
     // Shows a mountpoint: keeps the tree for the same RTCM version and asks
     // for a refill of the selected type, rebuilds it for another version.
     // With none (or the inspected mountpoint, unticked) the view is cleared.
+    // The table never keeps another mountpoint's rows: they go when another
+    // mountpoint, one without a running channel, or none is shown.
     void FillMessageTree(MountpointEntry* entry) override;
     // The tree's selection changed: sets up the table for the selected type.
     void OnMessageTypeSelected();
@@ -64,6 +66,7 @@ private:
     std::uint32_t* SelectedSlot(int version);
     void SetUpColumns(std::uint32_t kind);
     void FillRows(const TableRows& rows);
+    void ClearRows();
     void PostRefill(std::uint32_t code);
 
     Controls controls_;

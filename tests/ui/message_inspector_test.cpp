@@ -437,6 +437,56 @@ private slots:
         QCOMPARE(table_.item(0, 0)->text() == "unchanged", what != 0);
     }
 
+    // The table never shows another mountpoint's rows: it is emptied (its
+    // headers kept) when a mountpoint of the other version with no type
+    // remembered is chosen, when the view is cleared (Refresh, 선택해제),
+    // and when the chosen mountpoint has no running channel.
+    void staleRowsAreNeverShown() {
+        QLabel name;
+        QTreeWidget tree;
+        QTableWidget table;
+        MessageInspectorView fresh({&name, &tree, &table}, window_);
+        const auto handler = window_.handler;
+        window_.handler = [&](std::uint32_t message, std::uintptr_t w, std::intptr_t l) {
+            if (message == WM_RTCM_DECODED) fresh.RtcmDecoded(w, l);
+        };
+        MountpointEntry& swift = swift_->rig.entry;
+        const std::uint32_t gps7 = MessageCode(kKindMsm7, 1);
+        auto showSwift = [&] {
+            fresh.FillMessageTree(&swift);
+            Settle();
+            if (fresh.SelectedCodeOf(3) == 0) {
+                tree.setCurrentItem(FindItem(tree, gps7));
+                Settle();
+            }
+            return table.rowCount() > 0 && table.columnCount() == 7;
+        };
+        QVERIFY(showSwift());
+        fresh.FillMessageTree(&legacy_->rig.entry);  // RTCM 2, nothing chosen there yet
+        Settle();
+        QCOMPARE(fresh.TreeVersion(), 2);
+        QCOMPARE(table.rowCount(), 0);
+        QCOMPARE(table.columnCount(), 7);
+
+        QVERIFY(showSwift());
+        fresh.FillMessageTree(nullptr);
+        Settle();
+        QCOMPARE(name.text(), QString());
+        QCOMPARE(table.rowCount(), 0);
+        QCOMPARE(table.columnCount(), 7);
+
+        QVERIFY(showSwift());
+        NtripChannel* const running = swift.channel;
+        swift.channel = nullptr;  // stopped
+        fresh.FillMessageTree(&swift);
+        Settle();
+        swift.channel = running;
+        QCOMPARE(name.text(), QString("SWIFT"));
+        QCOMPARE(table.rowCount(), 0);
+        QCOMPARE(table.columnCount(), 7);
+        window_.handler = handler;
+    }
+
     // Every table equals the log's values of the same message: the last one
     // of its type, or for ephemerides the last one of each satellite.
     void tablesShowTheLoggedValues() {
