@@ -8,7 +8,7 @@
 
 namespace corvane {
 
-CCorvaneApp::CCorvaneApp() : settings(DefaultAppSettings()) {
+CCorvaneApp::CCorvaneApp() : settings(DefaultAppSettings()), findSerialPorts(EnumerateSerialPorts) {
     registry.SetBuiltinCaster(CORVANE_BUILTIN_HOST, kBuiltinCasterPort);
 }
 
@@ -37,22 +37,45 @@ void CCorvaneApp::SetBuiltinCasterFromArgs(const std::vector<std::string>& args)
 void CCorvaneApp::LoadSettings(SettingsStore& store) {
     settings = ReadAppSettings(store);
     registry.builtinStationCodes = BuiltinStationCodes();
-    ApplyCasterSettings();
-    registry.ResolveCaster(kBuiltinSlot);
+    ConfigureCasters();
     registry.BuildCredentials(kBuiltinSlot);
-    serialPorts = EnumerateSerialPorts();
+    // Looked up later, off the window thread: a slow name server must not
+    // hold back the sign-in window.
+    for (int slot = 0; slot < kCasterSlots; ++slot) {
+        registry.casters[slot].address = {};
+        lookupPending[slot] = true;
+    }
+    serialPorts = findSerialPorts();
 }
 
 void CCorvaneApp::SaveSettings(SettingsStore& store) const { WriteAppSettings(store, settings); }
 
 void CCorvaneApp::ApplyCasterSettings() {
+    ConfigureCasters();
+    registry.ResolveCaster(kManualSlot);
+    lookupPending[kManualSlot] = false;
+}
+
+void CCorvaneApp::LookUpPendingCasters() {
+    for (int slot = 0; slot < kCasterSlots; ++slot) {
+        if (!lookupPending[slot]) continue;
+        registry.ResolveCaster(slot);
+        lookupPending[slot] = !registry.casters[slot].Present();
+    }
+}
+
+void CCorvaneApp::TakeLookedUpAddress(int slot, const CasterEntry& looked) {
+    registry.casters[slot].address = looked.address;
+    lookupPending[slot] = !looked.Present();
+}
+
+void CCorvaneApp::ConfigureCasters() {
     registry.purpose = settings.purpose;
     CasterConfig& manual = registry.configs[kManualSlot];
     manual.host = platform::WideToNarrow(settings.host);
     manual.port = settings.port;
     manual.user = platform::WideToNarrow(settings.user2);
     manual.password = platform::WideToNarrow(settings.pass);
-    registry.ResolveCaster(kManualSlot);
     registry.BuildCredentials(kManualSlot);
     // The purpose goes into the built-in slot's agent suffix.
     registry.BuildCredentials(kBuiltinSlot);

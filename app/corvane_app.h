@@ -3,6 +3,7 @@
 // front end both start and end through it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,14 +35,22 @@ public:
     // host, the second the port; the build's host and 2101 otherwise.
     void SetBuiltinCasterFromArgs(const std::vector<std::string>& args);
 
-    // Reads every setting, then configures both caster slots (resolving
-    // their hosts and encoding their credentials) and finds the serial ports.
+    // Reads every setting, then configures both caster slots (encoding their
+    // credentials) and finds the serial ports. The host names are not looked
+    // up here: both slots are left in lookupPending, for whoever talks to the
+    // caster first (the sign-in's and the refresh's worker threads, or
+    // LookUpPendingCasters).
     void LoadSettings(SettingsStore& store);
     void SaveSettings(SettingsStore& store) const;
 
     // Configures the manual caster slot and the purpose from `settings` again
     // (after they changed) and resolves it.
     void ApplyCasterSettings();
+    // Looks up the host of every slot in lookupPending, on this thread.
+    void LookUpPendingCasters();
+    // Stores the address a look-up made elsewhere found for `slot`; the slot
+    // stays pending while it has none, so that the next use tries again.
+    void TakeLookedUpAddress(int slot, const CasterEntry& looked);
 
     // What a channel needs from the application.
     ChannelContext MakeChannelContext(const ChannelOutputFactory* outputs) const;
@@ -50,7 +59,16 @@ public:
     AppSettings settings;
     CasterRegistry registry;
     std::uint32_t serialPorts = 0;  // bit n set for every serial port n present
-    std::string dataFolder;         // of the selected-mountpoint file; empty: the system's
+    // How the serial ports present are found (at start-up and whenever a
+    // COM cell is clicked); tests put a fixed set in its place.
+    std::function<std::uint32_t()> findSerialPorts;
+    std::string dataFolder;  // of the selected-mountpoint file; empty: the system's
+    // Slots whose host is still to be looked up before the caster is asked.
+    std::array<bool, kCasterSlots> lookupPending{};
+
+private:
+    // Both slots' configuration and credentials from `settings`, no look-up.
+    void ConfigureCasters();
 };
 
 }  // namespace corvane

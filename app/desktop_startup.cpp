@@ -9,6 +9,15 @@
 
 namespace corvane {
 
+QString DesktopArgumentsError(const QStringList& args) {
+    if (args.size() < 2) return {};
+    bool ok = false;
+    const qlonglong port = args[1].toLongLong(&ok, 10);
+    if (!ok || port < 1 || port > 65535)
+        return QStringLiteral("bad value for PORT (1-65535): '%1'").arg(args[1]);
+    return {};
+}
+
 bool RunDesktop(CCorvaneApp& app, const QStringList& args, SettingsStore& store,
                 const std::function<void(CCorvaneApp&)>& mainPhase) {
     std::vector<std::string> narrow;

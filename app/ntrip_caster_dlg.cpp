@@ -115,7 +115,10 @@ void CNtripCasterDlg::Ok() {
     config.user = platform::WideToNarrow(s.user2);
     config.password = platform::WideToNarrow(s.pass);
     if (flags_ & (kCasterHostChanged | kCasterPortChanged)) {
-        app_.registry.ResolveCaster(kManualSlot);
+        // The old address no longer names the caster; the refresh looks the
+        // new host up off the window thread.
+        app_.registry.casters[kManualSlot].address = {};
+        app_.lookupPending[kManualSlot] = true;
         SendWindowMessage(mainWindow_, WM_REFRESH_REQUEST);
     }
     if (flags_ & (kCasterUserChanged | kCasterPasswordChanged))

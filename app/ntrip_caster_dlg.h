@@ -1,7 +1,7 @@
 // The manual caster (slot 1): host, port, user name and password. OK stores
-// the fields that changed; a new host or port resolves the slot again and
-// asks the main window to refresh, a new user name or password encodes the
-// credentials again.
+// the fields that changed; a new host or port leaves the slot to be looked up
+// again and asks the main window to refresh (which looks it up), a new user name or password
+// encodes the credentials again.
 #pragma once
 
 #include <QDialog>

@@ -15,6 +15,7 @@
 #include "app/desk_resources.h"
 #include "app/dialog_keys.h"
 #include "net/authorization.h"
+#include "net/connection_helpers.h"
 
 namespace corvane {
 namespace {
@@ -119,27 +120,36 @@ CNtripLoginDlg::~CNtripLoginDlg() {
 
 void CNtripLoginDlg::StartAuthorization() {
     if (Busy()) return;
-    ok_->setEnabled(false);
-    cancel_->setEnabled(false);
+    // The purpose sent is the one shown: it cannot change during the request.
+    for (QWidget* w : std::initializer_list<QWidget*>{ok_, cancel_, purposes_})
+        w->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
     app_.registry.purpose = app_.settings.purpose;
     app_.registry.BuildCredentials(kBuiltinSlot);
     // The worker gets its own copies: the window thread keeps the registry.
-    const CasterEntry caster = app_.registry.casters[kBuiltinSlot];
+    // The built-in caster's host is looked up there too, when still pending.
+    CasterEntry caster = app_.registry.casters[kBuiltinSlot];
+    const CasterConfig config = app_.registry.configs[kBuiltinSlot];
+    const bool lookUp = app_.lookupPending[kBuiltinSlot];
     const NetTimeouts timeouts = app_.registry.timeouts;
-    worker_ = std::thread([this, caster, timeouts] {
+    worker_ = std::thread([this, caster, config, lookUp, timeouts]() mutable {
+        if (lookUp) ResolveAddress(caster, config.host, config.port, true);
         const int result = RequestAuthorization(caster, timeouts);
         QMetaObject::invokeMethod(
-            this, [this, result] { AuthorizationDone(result); }, Qt::QueuedConnection);
+            this,
+            [this, result, caster, lookUp] {
+                AuthorizationDone(result, lookUp ? &caster : nullptr);
+            },
+            Qt::QueuedConnection);
     });
 }
 
-void CNtripLoginDlg::AuthorizationDone(int result) {
+void CNtripLoginDlg::AuthorizationDone(int result, const CasterEntry* looked) {
     worker_.join();
+    if (looked) app_.TakeLookedUpAddress(kBuiltinSlot, *looked);
     QApplication::restoreOverrideCursor();
-    ok_->setEnabled(true);
-    cancel_->setEnabled(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{ok_, cancel_, purposes_}) w->setEnabled(true);
     if (result == kAuthAccepted) {
         accept();
         return;

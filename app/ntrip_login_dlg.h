@@ -10,6 +10,7 @@
 
 #include "app/app_settings.h"
 #include "app/template_dialog.h"
+#include "net/caster_entry.h"
 
 class QComboBox;
 class QPushButton;
@@ -52,7 +53,8 @@ protected:
 
 private:
     void StartAuthorization();
-    void AuthorizationDone(int result);
+    // `looked`: the built-in caster as the worker looked it up, or none.
+    void AuthorizationDone(int result, const CasterEntry* looked);
 
     CCorvaneApp& app_;
     TemplateControls controls_;

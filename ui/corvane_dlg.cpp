@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/background_refresh.h"
 #include "app/desk_resources.h"
 #include "app/dialog_font.h"
 #include "app/dialog_keys.h"
@@ -88,9 +89,9 @@ CCorvaneDlg::CCorvaneDlg(CCorvaneApp& app, Parts parts, QWidget* parent)
     model_ = new MountListModel(this);
 
     const DialogTemplate tmpl = LoadDialogTemplate(QStringLiteral("main"));
-    controls_ = BuildFromTemplate(
-        this, tmpl,
-        [this](const ControlTemplate& c, QWidget* parent) { return MakeControl(c, parent); });
+    controls_ = BuildFromTemplate(this, tmpl, [this](const ControlTemplate& c, QWidget* parent) {
+        return MakeControl(c, parent);
+    });
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     AddSystemMenuItem();
@@ -210,11 +211,13 @@ void CCorvaneDlg::SetUpMountList() {
     header->setSectionsMovable(true);
     header->setSectionsClickable(true);
     header->setHighlightSections(false);
-    // The last column fills what the others leave: a small minimum, so that
-    // it never pushes the row wider than the list.
+    // Column "저장" fills what the others leave, wherever the user dragged
+    // it (the last section by position could be any column): a small
+    // minimum, so that it never pushes the row wider than the list.
     header->setMinimumSectionSize(16);
     header->setDefaultSectionSize(16);
-    header->setStretchLastSection(true);
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(MountListModel::kSave, QHeaderView::Stretch);
     header->setSortIndicatorShown(false);
     header->viewport()->installEventFilter(this);
 
@@ -308,20 +311,80 @@ void CCorvaneDlg::StorePlacement() {
 }
 
 void CCorvaneDlg::RefreshMountList(int remember) {
-    if (!Running()) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        app_.registry.RefreshMountpoints(remember == 0);
-        FillMountList(selectedOnly_);
-        QApplication::restoreOverrideCursor();
-        inspector_->FillMessageTree(nullptr);
-        PostToSelf(WM_LAYOUT_COLUMNS);
+    if (Running() || closing_) {
+        if (remember == 1 && !closing_) SendWindowMessage(this, WM_UPDATE_MARKERS);
+        return;
     }
-    if (remember == 1) SendWindowMessage(this, WM_UPDATE_MARKERS);
+    if (refresh_) {
+        refreshAgain_ = true;
+        return;
+    }
+    refreshFirst_ = remember == 0;
+    refresh_ = std::make_unique<BackgroundRefresh>(
+        RefreshRequest::From(app_),
+        [this](std::function<void()> f) {
+            QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
+        },
+        [this](FetchedTables&& tables) { RefreshDone(std::move(tables)); });
+    ShowLoading(true);
+}
+
+void CCorvaneDlg::RefreshDone(FetchedTables&& tables) {
+    refresh_.reset();
+    // Nothing may point at the old records when they go.
+    if (editor_ && editor_->editRow >= 0) {
+        editor_->editRow = -1;
+        editor_->hidePopup();
+        editor_->hide();
+    }
+    inspector_->FillMessageTree(nullptr);
+    ApplyFetchedTables(app_, std::move(tables), refreshFirst_);
+    FillMountList(selectedOnly_);
+    ShowLoading(false);
+    PostToSelf(WM_LAYOUT_COLUMNS);
+    // The markers of the new lists (at start-up the page may have placed
+    // them already, from lists not yet fetched).
+    SendWindowMessage(this, WM_UPDATE_MARKERS);
+    if (refreshAgain_) {
+        refreshAgain_ = false;
+        RefreshMountList(1);
+    }
+}
+
+void CCorvaneDlg::ShowLoading(bool loading) {
+    for (QWidget* w : {static_cast<QWidget*>(list_), list_->viewport()}) {
+        if (loading) {
+            w->setCursor(Qt::WaitCursor);
+        } else {
+            w->unsetCursor();
+        }
+    }
+    if (!loading_) {
+        loading_ = new QLabel(QStringLiteral("소스테이블을 불러오는 중…"), list_->viewport());
+        loading_->setAlignment(Qt::AlignCenter);
+        loading_->setFrameShape(QFrame::StyledPanel);
+        loading_->setAutoFillBackground(true);
+        loading_->setMargin(8);
+        loading_->setCursor(Qt::WaitCursor);
+    }
+    PlaceLoadingText();
+    loading_->setVisible(loading);
+    if (loading) loading_->raise();
+    EnableButtons();
+}
+
+void CCorvaneDlg::PlaceLoadingText() {
+    if (!loading_) return;
+    const QSize size = loading_->sizeHint();
+    const QRect area = list_->viewport()->rect();
+    loading_->setGeometry(QRect(
+        QPoint(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2), size));
 }
 
 void CCorvaneDlg::FillMountList(int selectedOnly) { controller_->FillMountList(selectedOnly != 0); }
 
 void CCorvaneDlg::LayoutColumns() {
+    PlaceLoadingText();
     const std::vector<int> widths = MountListColumnWidths(list_->width());
     for (std::size_t i = 0; i < widths.size(); ++i)
         list_->setColumnWidth(static_cast<int>(i), widths[i]);
@@ -343,7 +406,7 @@ void CCorvaneDlg::OnShowSelected() {
 }
 
 void CCorvaneDlg::OnClearSelection() {
-    if (Running()) return;
+    if (Running() || refresh_) return;
     controller_->ClearSelection(selectedOnly_);
 }
 
@@ -364,6 +427,8 @@ void CCorvaneDlg::OnMapCaster(int caster) {
 }
 
 void CCorvaneDlg::OnStartStop() {
+    // The records a start would hand to channels go when the tables arrive.
+    if (refresh_) return;
     channels_->StartStop();
     ApplyRunState();
 }
@@ -373,12 +438,19 @@ void CCorvaneDlg::ApplyRunState() {
     map_->EnableMark(!running);
     if (startButton_)
         startButton_->setText(running ? QStringLiteral("정지") : QStringLiteral("시작"));
+    EnableButtons();
+}
+
+void CCorvaneDlg::EnableButtons() {
+    const bool running = Running();
+    const bool refreshing = refresh_ != nullptr;
     for (int id : {kRefresh, kClearSelection, kOptions})
-        if (QWidget* w = controls_.Control(id)) w->setEnabled(!running);
+        if (QWidget* w = controls_.Control(id)) w->setEnabled(!running && !refreshing);
+    if (startButton_) startButton_->setEnabled(!refreshing);
 }
 
 void CCorvaneDlg::OnOptions() {
-    if (Running()) return;
+    if (Running() || refresh_) return;
     if (parts_.options) {
         parts_.options(*this);
         return;
@@ -397,6 +469,8 @@ void CCorvaneDlg::ShowAbout() {
 void CCorvaneDlg::done(int result) {
     if (!closing_) {
         closing_ = true;
+        // A refresh still fetching is cancelled: the window goes at once.
+        refresh_.reset();
         // Every channel ends before the window goes.
         if (Running()) {
             channels_->StopIfRunning();

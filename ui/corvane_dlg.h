@@ -32,7 +32,9 @@ class QTreeWidget;
 
 namespace corvane {
 
+class BackgroundRefresh;
 class ChannelControl;
+struct FetchedTables;
 class MapViewBridge;
 class MessageInspector;
 class MountListController;
@@ -60,7 +62,12 @@ public:
 
     // The refresh of both source tables and the list (remember: 0 at
     // start-up, 1 afterwards). Refused while running, except for the markers.
+    // The look-ups and fetches run on a worker thread: the window stays
+    // responsive, the list shows that it is loading, and the buttons that
+    // would refresh again or change the list wait until the tables are in;
+    // a refresh asked for meanwhile follows the running one.
     void RefreshMountList(int remember);
+    bool Refreshing() const { return refresh_ != nullptr; }
     // The mountpoint list's column widths, and the decoded-message table's
     // for the message type on show.
     void LayoutColumns();
@@ -89,6 +96,8 @@ public:
     QTableWidget* MessageTable() const { return table_; }
     QLabel* InspectorTitle() const { return title_; }
     QLabel* Clock() const { return clock_; }
+    // The text over the list while a refresh runs.
+    QLabel* LoadingText() const { return loading_; }
     QTableView* MountList() const { return list_; }
     MountListModel* MountRows() const { return model_; }
     MountListController& ListControl() const { return *controller_; }
@@ -127,6 +136,11 @@ private:
     void StorePlacement();
     void Tick();
     void ApplyRunState();
+    // The buttons that a run or a refresh disables.
+    void EnableButtons();
+    void RefreshDone(FetchedTables&& tables);
+    void ShowLoading(bool loading);
+    void PlaceLoadingText();
     void PostToSelf(std::uint32_t message);
 
     CCorvaneApp& app_;
@@ -136,6 +150,9 @@ private:
     std::unique_ptr<ChannelControl> channels_;
     std::unique_ptr<MapViewBridge> map_;
     std::unique_ptr<MessageInspector> inspector_;
+    std::unique_ptr<BackgroundRefresh> refresh_;
+    bool refreshFirst_ = false;  // the running refresh is the one at start-up
+    bool refreshAgain_ = false;  // another was asked for while it ran
 
     QTableView* list_ = nullptr;
     MountListModel* model_ = nullptr;
@@ -146,6 +163,7 @@ private:
     QWidget* mapArea_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* clock_ = nullptr;
+    QLabel* loading_ = nullptr;
     QPushButton* startButton_ = nullptr;
 
     bool decodingView_ = false;

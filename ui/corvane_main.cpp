@@ -2,6 +2,7 @@
 // (-platform, -style, ...) first; the rest name the built-in caster.
 #include <QApplication>
 #include <QStringList>
+#include <cstdio>
 
 #include "app/corvane_app.h"
 #include "app/desk_resources.h"
@@ -14,9 +15,16 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("corvane"));
     QApplication::setWindowIcon(corvane::resources::AppIcon());
 
+    const QStringList args = QApplication::arguments().mid(1);
+    if (const QString error = corvane::DesktopArgumentsError(args); !error.isEmpty()) {
+        std::fprintf(stderr, "corvane: %s\nusage: corvane [HOST [PORT]]\n",
+                     error.toLocal8Bit().constData());
+        return corvane::kDesktopExitUsage;
+    }
+
     corvane::CCorvaneApp app;
     corvane::QtSettingsStore store("corvane");
-    corvane::RunDesktop(app, QApplication::arguments().mid(1), store, corvane::RunMainPhase);
+    corvane::RunDesktop(app, args, store, corvane::RunMainPhase);
     store.Sync();
     return 0;
 }

@@ -27,6 +27,24 @@ QString NameText(const MountpointEntry& e) {
     return QString::fromStdU16String(platform::NarrowToWide(e.name));
 }
 
+constexpr int kHighestPort = 65535;
+
+QString RefusedRelayText(int port) {
+    return QStringLiteral(
+               "TCP 포트 %1: 65535를 넘어 중계하지 않습니다 (옵션의 시작포트를 낮추십시오)")
+        .arg(port);
+}
+
+// The device behind "COMn" where the name alone does not say it.
+QString ComToolTip(int port) {
+#ifdef Q_OS_WIN
+    (void)port;
+    return {};
+#else
+    return ValidPort(port) ? QString::fromStdString(platform::SerialDevicePath(port)) : QString();
+#endif
+}
+
 }  // namespace
 
 MountListController::MountListController(CCorvaneApp& app, QTableView* view, MountListModel* model,
@@ -53,8 +71,32 @@ int MountListController::RowOf(const MountpointEntry* entry) const {
 
 void MountListController::ShowSettingsCells(int row, const MountpointEntry& e) {
     model_->SetCell(row, MountListModel::kTcp, NumberOrEmpty(e.tcpPort));
-    model_->SetCell(row, MountListModel::kCom, ComText(e.comPort));
+    ShowComCell(row, e.comPort);
     model_->SetCell(row, MountListModel::kSave, QString::fromLatin1(OutputLetters(e.outputs)));
+}
+
+void MountListController::ShowComCell(int row, int port) {
+    model_->SetCell(row, MountListModel::kCom, ComText(port));
+    model_->SetCellToolTip(row, MountListModel::kCom, ComToolTip(port));
+}
+
+bool MountListController::SetRelayPort(int row, MountpointEntry& e, int startPort) {
+    const int port = startPort + int{e.sequence};
+    const bool refused = port > kHighestPort;
+    e.tcpPort = refused ? 0 : static_cast<std::uint16_t>(port);
+    model_->SetRowToolTip(row, refused ? RefusedRelayText(port) : QString());
+    model_->SetCell(row, MountListModel::kTcp, NumberOrEmpty(e.tcpPort));
+    return !refused;
+}
+
+void MountListController::RefreshSerialPorts(const MountpointEntry& clicked) {
+    app_.serialPorts = app_.findSerialPorts ? app_.findSerialPorts() : app_.serialPorts;
+    // Ports other rows hold stay theirs, present or not.
+    std::uint32_t held = 0;
+    app_.registry.ForEachEntry([&](int, const MountpointEntry& e) {
+        if (&e != &clicked && e.selected && ValidPort(e.comPort)) held |= PortBit(e.comPort);
+    });
+    freeSerialPorts_ = app_.serialPorts & ~held;
 }
 
 void MountListController::FillMountList(bool selectedOnly) {
@@ -77,6 +119,8 @@ void MountListController::FillMountList(bool selectedOnly) {
         model_->SetChecked(row, e.selected != 0);
         e.listRow = static_cast<std::int16_t>(row);
     });
+    for (const auto& refused : app_.registry.refusedRelayPorts)
+        model_->SetRowToolTip(RowOf(refused.entry), RefusedRelayText(refused.port));
     if (sortColumn_ != 0 || descending_) model_->SortRows(sortColumn_, descending_);
     listFilled_ = true;
 }
@@ -138,25 +182,26 @@ void MountListController::CellClicked(const QModelIndex& index) {
     if (!e) return;
     switch (index.column()) {
         case MountListModel::kTcp:
-            if (e->tcpPort != 0) {
+            if (e->tcpPort != 0 || !e->selected) {
                 e->tcpPort = 0;
-            } else if (e->selected) {
-                e->tcpPort = static_cast<std::uint16_t>(app_.settings.tcp + e->sequence);
+                model_->SetRowToolTip(row, {});
+                model_->SetCell(row, MountListModel::kTcp, {});
+            } else {
+                SetRelayPort(row, *e, app_.settings.tcp);
             }
-            model_->SetCell(row, MountListModel::kTcp,
-                            e->selected ? NumberOrEmpty(e->tcpPort) : QString());
             break;
         case MountListModel::kCom:
             if (e->selected) {
+                // Ports plugged in since the last look are offered too.
+                RefreshSerialPorts(*e);
                 const int from = e->comPort;
-                if (from != 0) ReleasePort(from);
                 e->comPort =
                     static_cast<std::int8_t>(TakeFreePortAbove(ValidPort(from) ? from : 0));
             } else {
                 // An unticked row holds no port of the free set: nothing to return.
                 e->comPort = 0;
             }
-            model_->SetCell(row, MountListModel::kCom, ComText(e->comPort));
+            ShowComCell(row, e->comPort);
             break;
         case MountListModel::kSave:
             if (e->selected) BeginOutputsEdit(row);
@@ -192,7 +237,8 @@ void MountListController::TickClicked(int row, bool ticked) {
             e->comPort = 0;
             e->outputs = 0;
             model_->SetCell(row, MountListModel::kTcp, {});
-            model_->SetCell(row, MountListModel::kCom, {});
+            model_->SetRowToolTip(row, {});
+            ShowComCell(row, 0);
             model_->SetCell(row, MountListModel::kSave, {});
         } else {
             // Settings kept while unticked come back with the tick: the
@@ -205,9 +251,8 @@ void MountListController::TickClicked(int row, bool ticked) {
                     e->comPort = 0;
                 }
             }
-            if (e->tcpPort != 0)
-                e->tcpPort = static_cast<std::uint16_t>(app_.settings.tcp + e->sequence);
             ShowSettingsCells(row, *e);
+            if (e->tcpPort != 0) SetRelayPort(row, *e, app_.settings.tcp);
         }
         emit markChanged(NameText(*e), ticked);
     }
@@ -275,8 +320,7 @@ void MountListController::TcpStartPortChanged(std::uint16_t startPort) {
     for (int row = 0; row < model_->rowCount(); ++row) {
         MountpointEntry* e = model_->Entry(row);
         if (!e || !e->selected || e->tcpPort == 0) continue;
-        e->tcpPort = static_cast<std::uint16_t>(startPort + e->sequence);
-        model_->SetCell(row, MountListModel::kTcp, QString::number(e->tcpPort));
+        SetRelayPort(row, *e, startPort);
     }
 }
 

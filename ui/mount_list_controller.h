@@ -73,6 +73,14 @@ private:
     void EndOutputsEdit();
     void CurrentRowChanged(int row);
     void ShowSettingsCells(int row, const MountpointEntry& entry);
+    void ShowComCell(int row, int port);
+    // Turns the relay on at the start port plus the entry's number and shows
+    // it; a port beyond 65535 is refused (relay off, the row's tooltip says
+    // why). Returns whether the relay is on.
+    bool SetRelayPort(int row, MountpointEntry& entry, int startPort);
+    // The serial ports present now; the free set is those that no other
+    // selected entry than `clicked` holds.
+    void RefreshSerialPorts(const MountpointEntry& clicked);
     // Takes the lowest free port above `after`, or none (0).
     int TakeFreePortAbove(int after);
     void ReleasePort(int port);

@@ -45,6 +45,8 @@ QVariant MountListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
             return row.cells[static_cast<std::size_t>(index.column())];
+        case Qt::ToolTipRole:
+            return ToolTip(index.row(), index.column());
         case Qt::CheckStateRole:
             if (index.column() != kName) return {};
             return row.checked ? Qt::Checked : Qt::Unchecked;
@@ -120,6 +122,23 @@ void MountListModel::SetCell(int row, int column, const QString& text) {
     cell = text;
     const QModelIndex i = index(row, column);
     emit dataChanged(i, i, {Qt::DisplayRole});
+}
+
+void MountListModel::SetCellToolTip(int row, int column, const QString& text) {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= kColumnCount) return;
+    rows_[static_cast<std::size_t>(row)].cellTips[static_cast<std::size_t>(column)] = text;
+}
+
+void MountListModel::SetRowToolTip(int row, const QString& text) {
+    if (row < 0 || row >= rowCount()) return;
+    rows_[static_cast<std::size_t>(row)].rowTip = text;
+}
+
+QString MountListModel::ToolTip(int row, int column) const {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= kColumnCount) return {};
+    const Row& r = rows_[static_cast<std::size_t>(row)];
+    const QString& cell = r.cellTips[static_cast<std::size_t>(column)];
+    return cell.isEmpty() ? r.rowTip : cell;
 }
 
 bool MountListModel::Checked(int row) const {

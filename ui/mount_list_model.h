@@ -41,6 +41,11 @@ public:
     MountpointEntry* Entry(int row) const;
     QString Cell(int row, int column) const;
     void SetCell(int row, int column, const QString& text);
+    // Tooltips: of one cell, or of the whole row (shown over cells without
+    // one of their own); an empty text removes it.
+    void SetCellToolTip(int row, int column, const QString& text);
+    void SetRowToolTip(int row, const QString& text);
+    QString ToolTip(int row, int column) const;
     bool Checked(int row) const;
     void SetChecked(int row, bool checked);
     // Repaints a row (its colours follow the record).
@@ -62,6 +67,8 @@ private:
     struct Row {
         MountpointEntry* entry = nullptr;
         std::array<QString, kColumnCount> cells;
+        std::array<QString, kColumnCount> cellTips;
+        QString rowTip;
         bool checked = false;
     };
     std::vector<Row> rows_;

@@ -46,6 +46,7 @@ void CliSession::Start() {
     if (o.outDir) s.path = platform::NarrowToWide(*o.outDir);
     if (o.tcpStart) s.tcp = *o.tcpStart;
     app.ApplyCasterSettings();
+    app.LookUpPendingCasters();
 }
 
 void CliSession::SaveSettings() {

@@ -144,6 +144,7 @@ int main(int argc, char** argv) {
         window.show();
         window.OnToggleDecodingView();
         Spin(300);
+        for (int i = 0; i < 200 && window.Refreshing(); ++i) Spin(50);
         MountpointEntry* rtcm3 = Entry(app, "JAVAD");
         MountpointEntry* rtcm2 = Entry(app, "TESTGLO");
         if (!rtcm3 || !rtcm2) {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/corvane_app.h"
+#include "tests/ui/ui_test_support.h"
 #include "app/desktop_startup.h"
 #include "app/ntrip_login_dlg.h"
 #include "app/qt_settings_store.h"
@@ -96,6 +97,7 @@ private slots:
             app.settings.path = QString::fromStdString(out).toStdU16String();
             CCorvaneDlg window(app);
             window.show();
+            QVERIFY(test::WaitForRefresh(window));
             MountpointEntry* e = Entry(app);
             QVERIFY(e != nullptr);
             QCOMPARE(static_cast<int>(e->formatVersion), 3);
@@ -184,6 +186,7 @@ private slots:
         QVERIFY(RunDesktop(second, args, store, [&](CCorvaneApp& app) {
             QCOMPARE(QString::fromStdU16String(app.settings.path), QString::fromStdString(out));
             CCorvaneDlg window(app);
+            QVERIFY(test::WaitForRefresh(window));
             MountpointEntry* e = Entry(app);
             QVERIFY(e != nullptr);
             QVERIFY(e->selected);

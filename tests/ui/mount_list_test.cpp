@@ -9,8 +9,16 @@
 
 #include "app/window_message_event.h"
 #include "net/run_flag.h"
+#include "platform/serial.h"
+#include "platform/socket.h"
 #include "platform/window_messages.h"
 #include "tests/ui/ui_test_support.h"
+#ifndef Q_OS_WIN
+#include "tests/support/pseudo_terminal.h"
+#endif
+#include "net/ntrip_channel.h"
+#include "ui/channel_control.h"
+#include "ui/column_layout.h"
 #include "ui/corvane_dlg.h"
 #include "ui/mount_list_controller.h"
 #include "ui/mount_list_model.h"
@@ -40,6 +48,10 @@ private slots:
     void clearSelectionKeepsTheSettings();
     void selectedOnlyView();
     void doubleClickTicksAndRefreshKeepsTicks();
+    void relayPortsBeyond65535AreRefusedEverywhere();
+    void saveColumnStaysReadableAfterADrag();
+    void bitRatesAbove16Bits();
+    void serialPortPluggedInLaterIsOffered();
 
 private:
     void Open(std::vector<std::pair<std::string, MountpointSettings>> ticked = {});
@@ -371,6 +383,7 @@ void MountListTest::doubleClickTicksAndRefreshKeepsTicks() {
     ClickCell(RowOf("BRAVO"), 3);
     map->markers.clear();
     SendWindowMessage(dlg.get(), WM_REFRESH_REQUEST);
+    QVERIFY(test::WaitForRefresh(*dlg));
     QCOMPARE(map->markers, std::vector<int>{0});
     QVERIFY(dlg->MountRows()->Checked(RowOf("BRAVO")));
     QCOMPARE(Cell(RowOf("BRAVO"), 3), QString("5001"));
@@ -379,6 +392,122 @@ void MountListTest::doubleClickTicksAndRefreshKeepsTicks() {
     doubleClick("BRAVO", 0);
     QVERIFY(dlg->MountRows()->Checked(RowOf("BRAVO")));
     runFlag = 0;
+}
+
+// Start port 65530 and ten relayed rows: the ports of rows 6 to 9 would be
+// beyond 65535. Whichever way a relay port is set (list fill, cell click,
+// re-tick, a new start port), those rows run without relay and say why; no
+// port wraps to a low one, and none below 1024 is bound at Start.
+void MountListTest::relayPortsBeyond65535AreRefusedEverywhere() {
+    std::vector<TestMount> mounts;
+    std::vector<std::pair<std::string, MountpointSettings>> ticked;
+    for (int i = 0; i < 10; ++i) {
+        mounts.push_back({"R" + std::to_string(i)});
+        ticked.push_back({"R" + std::to_string(i), {1, 0, 0}});
+    }
+    builtin = std::make_unique<TestCaster>(mounts);
+    manual.reset();
+    app = std::make_unique<CCorvaneApp>();
+    test::PointApp(*app, builtin->Port(), 0);
+    app->settings.tcp = 65530;
+    Open(ticked);
+    auto check = [&](const char* step) {
+        for (int row = 0; row < 10; ++row) {
+            const MountpointEntry* e = Entry(row);
+            const bool refused = e->sequence >= 6;
+            QVERIFY2(refused ? e->tcpPort == 0 : e->tcpPort == 65530 + e->sequence, step);
+            QCOMPARE(Cell(row, 3), refused ? QString() : QString::number(e->tcpPort));
+            QCOMPARE(dlg->MountRows()->ToolTip(row, 3).contains(QString::number(65530 + row)),
+                     refused);
+        }
+    };
+    check("fill");
+    for (int row : {0, 9}) {
+        ClickCell(row, 3);  // off
+        ClickCell(row, 3);  // on again
+    }
+    check("cell clicks");
+    app->settings.tcp = 5000;
+    SendWindowMessage(dlg.get(), WM_TCP_START_PORT, 5000);
+    for (int row = 6; row < 10; ++row) ClickCell(row, 3);
+    QCOMPARE(Cell(9, 3), QString("5009"));
+    dlg->OnClearSelection();  // the records keep their relay ports
+    app->settings.tcp = 65530;
+    for (int row = 0; row < 10; ++row) dlg->ListControl().TickClicked(row, true);
+    check("re-tick");
+    app->settings.tcp = 5000;
+    SendWindowMessage(dlg.get(), WM_TCP_START_PORT, 5000);
+    for (int row = 6; row < 10; ++row) ClickCell(row, 3);
+    app->settings.tcp = 65530;
+    SendWindowMessage(dlg.get(), WM_TCP_START_PORT, 65530);
+    check("new start port");
+
+    dlg->OnStartStop();
+    QVERIFY(dlg->Channels().Running());
+    QTest::qWait(300);
+    // Beyond 65535 a 16-bit port wraps to 0 to 3 here: nothing listens there.
+    for (std::uint16_t port = 1; port < 10; ++port) {
+        platform::SocketHandle s = platform::CreateTcpSocket();
+        platform::SetNonBlocking(s, true);
+        platform::StartConnect(s, test::LoopbackAddress(port));
+        const bool bound = platform::WaitWritable(s, 200) == platform::WaitResult::Ready &&
+                           platform::PendingSocketError(s) == 0;
+        platform::CloseSocket(s);
+        QVERIFY2(!bound, qPrintable(QString::number(port)));
+    }
+    for (const auto& c : dlg->Channels().Channels())
+        QVERIFY(c->entry->tcpPort == 0 || c->entry->tcpPort >= 65530);
+    dlg->OnStartStop();
+}
+
+// "저장" fills the rest of the list wherever the user dragged it: after a
+// drag and a resize it is still as wide as its header.
+void MountListTest::saveColumnStaysReadableAfterADrag() {
+    Open();
+    QTableView* list = dlg->MountList();
+    QHeaderView* header = list->horizontalHeader();
+    header->moveSection(MountListModel::kSave, 2);
+    dlg->resize(dlg->width() + 120, dlg->height());
+    QVERIFY(test::WaitFor([&] { return list->columnWidth(MountListModel::kSave) > 16; }, 2000));
+    const int needed = QFontMetrics(header->font()).horizontalAdvance(QStringLiteral("저장"));
+    QVERIFY(list->columnWidth(MountListModel::kSave) >= needed);
+    // Columns 0 to 4 keep their proportions by their own index.
+    const std::vector<int> widths = MountListColumnWidths(list->width());
+    for (int c = 0; c < 5; ++c) QCOMPARE(list->columnWidth(c), widths[static_cast<std::size_t>(c)]);
+}
+
+void MountListTest::bitRatesAbove16Bits() {
+    Open({{"SEJU00", {0, 0, 0}}});
+    MountpointEntry* e = Entry(RowOf("SEJU00"));
+    e->bitRate = 200000;
+    SendWindowMessage(dlg.get(), WM_CHANNEL_EVENT, reinterpret_cast<std::uintptr_t>(e));
+    QCOMPARE(Cell(RowOf("SEJU00"), 2), QString("200000"));
+}
+
+// A serial device that appears after start-up is offered at the next click
+// on a COM cell; on Linux the cell's tooltip names the device.
+void MountListTest::serialPortPluggedInLaterIsOffered() {
+#ifdef Q_OS_WIN
+    QSKIP("pseudo-terminals are POSIX");
+#else
+    platform::ClearSerialDeviceOverrides();
+    app->findSerialPorts = [] { return platform::SerialPortMask(); };
+    app->serialPorts = app->findSerialPorts();
+    if (app->serialPorts & (1u << 29)) QSKIP("this machine has a COM29 already");
+    Open({{"ALPHA", {0, 0, 0}}});
+    test::PseudoTerminal pty;
+    QVERIFY(!pty.Device().empty());
+    platform::SetSerialDeviceOverride(29, pty.Device());
+    const int row = RowOf("ALPHA");
+    QStringList seen;
+    for (int i = 0; i < 33 && Cell(row, 4) != "COM29"; ++i) {
+        ClickCell(row, 4);
+        seen << Cell(row, 4);
+    }
+    platform::ClearSerialDeviceOverrides();
+    QVERIFY2(Cell(row, 4) == "COM29", qPrintable(seen.join(',')));
+    QCOMPARE(dlg->MountRows()->ToolTip(row, 4), QString::fromStdString(pty.Device()));
+#endif
 }
 
 }  // namespace corvane

@@ -81,14 +81,17 @@ void PointApp(CCorvaneApp& app, std::uint16_t builtinPort, std::uint16_t manualP
     r.BuildCredentials(kManualSlot);
     if (!builtinPort) r.casters[kBuiltinSlot] = {};
     app.serialPorts = 0;
+    // The ports the test sets stay the ones present.
+    app.findSerialPorts = [&app] { return app.serialPorts; };
 }
 
 void RememberTicked(CCorvaneApp& app,
                     const std::vector<std::pair<std::string, MountpointSettings>>& ticked) {
     for (const auto& [key, settings] : ticked) {
         const bool manualSlot = key.size() > 2 && key.substr(key.size() - 2) == "@1";
-        app.registry.remembered[manualSlot ? 1 : 0][manualSlot ? key.substr(0, key.size() - 2)
-                                                               : key] = settings;
+        app.registry
+            .remembered[manualSlot ? 1 : 0][manualSlot ? key.substr(0, key.size() - 2) : key] =
+            settings;
     }
 }
 
@@ -104,6 +107,7 @@ std::unique_ptr<CCorvaneDlg> OpenMainWindow(CCorvaneApp& app, RecordingMap** map
     if (timing) dlg->Channels().SetTiming(*timing);
     dlg->show();
     if (!QTest::qWaitForWindowExposed(dlg.get())) return nullptr;
+    if (!WaitForRefresh(*dlg)) return nullptr;
     return dlg;
 }
 

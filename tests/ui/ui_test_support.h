@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "app/corvane_app.h"
-#include "tests/support/scripted_caster.h"
 #include "net/channel_context.h"
+#include "tests/support/scripted_caster.h"
 #include "ui/corvane_dlg.h"
 #include "ui/map_view_bridge.h"
 
@@ -52,7 +52,8 @@ private:
 };
 
 // Points the application's two caster slots at the two ports (0: no
-// caster in that slot) with short time-outs.
+// caster in that slot) with short time-outs; no serial port is present
+// but those the test puts into `serialPorts`.
 void PointApp(CCorvaneApp& app, std::uint16_t builtinPort, std::uint16_t manualPort);
 
 // Records the calls the window makes on the map.
@@ -97,6 +98,11 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
         QTest::qWait(5);
     }
     return true;
+}
+
+// Runs the event loop until the window's refresh has filled the list.
+inline bool WaitForRefresh(const CCorvaneDlg& window, int ms = 10000) {
+    return WaitFor([&] { return !window.Refreshing(); }, ms);
 }
 
 }  // namespace corvane::test

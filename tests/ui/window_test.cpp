@@ -195,6 +195,7 @@ void WindowTest::clockAndViews() {
     QCOMPARE(map->markers, (std::vector<int>{1, 0}));
     // Refresh places the markers too.
     QTest::mouseClick(dlg->Control(1031), Qt::LeftButton);
+    QVERIFY(test::WaitForRefresh(*dlg));
     QCOMPARE(map->markers.back(), 0);
     QCOMPARE(map->markers.size(), 3u);
 }

@@ -88,6 +88,7 @@ bool SaveMainWindow(const QDir& folder) {
     window.Channels().SetTiming(timing);
     window.show();
     RunEvents(200);
+    for (int i = 0; i < 200 && window.Refreshing(); ++i) RunEvents(50);
     window.OnStartStop();
     // A relay client on SEJU00 (sequence 2).
     const std::uint16_t relayPort = static_cast<std::uint16_t>(app.settings.tcp + 2);

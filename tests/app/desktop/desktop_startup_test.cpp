@@ -17,6 +17,9 @@ class DesktopStartupTest : public QObject {
 private slots:
     void signInGoesToTheCasterOfTheCommandLine();
     void oneArgumentAndCancel();
+    void portOfTheCommandLine_data();
+    void portOfTheCommandLine();
+    void signInShowsBeforeAnyLookUp();
 };
 
 void DesktopStartupTest::signInGoesToTheCasterOfTheCommandLine() {
@@ -62,6 +65,56 @@ void DesktopStartupTest::oneArgumentAndCancel() {
     QCOMPARE(QString::fromStdString(store.order.substr(0, 4)), QStringLiteral("x y "));
     std::string file;
     QVERIFY(!ReadFile(dir.File(kSelectedFileName), &file));
+}
+
+// `corvane HOST PORT` refuses a port outside 1-65535 or not a number, as
+// corvane-cli does (main prints the text and ends with status 2).
+void DesktopStartupTest::portOfTheCommandLine_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("refused");
+    QTest::addRow("none") << QStringList{} << false;
+    QTest::addRow("host alone") << QStringList{"caster.example"} << false;
+    QTest::addRow("1") << QStringList{"h", "1"} << false;
+    QTest::addRow("65535") << QStringList{"h", "65535"} << false;
+    QTest::addRow("0") << QStringList{"h", "0"} << true;
+    QTest::addRow("65536 would wrap to 0") << QStringList{"h", "65536"} << true;
+    QTest::addRow("67637 would wrap to 2101") << QStringList{"h", "67637"} << true;
+    QTest::addRow("-1") << QStringList{"h", "-1"} << true;
+    QTest::addRow("not a number") << QStringList{"h", "21o1"} << true;
+    QTest::addRow("empty") << QStringList{"h", ""} << true;
+}
+
+void DesktopStartupTest::portOfTheCommandLine() {
+    QFETCH(QStringList, args);
+    QFETCH(bool, refused);
+    const QString error = DesktopArgumentsError(args);
+    QCOMPARE(!error.isEmpty(), refused);
+    if (refused) QVERIFY(error.contains(args[1]) && error.contains("PORT"));
+}
+
+// The settings leave the host names to be looked up later: the sign-in
+// window shows before any look-up, and its request looks the built-in
+// caster up on its worker thread.
+void DesktopStartupTest::signInShowsBeforeAnyLookUp() {
+    ScriptedCaster caster(SignInCaster(kAccepted));
+    TempDir dir;
+    MemoryStore store;
+    CCorvaneApp app;
+    app.dataFolder = dir.Path();
+    bool pendingAtSignIn = false;
+    WhenModal<CNtripLoginDlg>([&](CNtripLoginDlg* login) {
+        pendingAtSignIn = app.lookupPending[kBuiltinSlot] && app.lookupPending[kManualSlot] &&
+                          !app.registry.casters[kBuiltinSlot].Present();
+        QTest::mouseClick(login->findChild<QPushButton*>("c1031"), Qt::LeftButton);
+    });
+    bool lookedUp = false;
+    QVERIFY(RunDesktop(app, {"127.0.0.1", QString::number(caster.Port())}, store,
+                       [&](CCorvaneApp& a) {
+                           lookedUp = !a.lookupPending[kBuiltinSlot] &&
+                                      a.registry.casters[kBuiltinSlot].Present();
+                       }));
+    QVERIFY(pendingAtSignIn);
+    QVERIFY(lookedUp);
 }
 
 QTEST_MAIN(DesktopStartupTest)

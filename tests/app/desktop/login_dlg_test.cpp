@@ -148,6 +148,9 @@ void LoginDlgTest::failedRequestShowsTheMessageAndTheDialogStays() {
     QVERIFY(dlg.Busy());
     QVERIFY(!ok->isEnabled());
     QVERIFY(!cancel->isEnabled());
+    // The purpose sent cannot change under the request.
+    auto* purposes = ControlOf<QComboBox>(&dlg, 1021);
+    QVERIFY(!purposes->isEnabled());
     QVERIFY(QApplication::overrideCursor());
     QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     // Escape and Alt+F4 do not end it meanwhile.
@@ -162,6 +165,7 @@ void LoginDlgTest::failedRequestShowsTheMessageAndTheDialogStays() {
     QCOMPARE(dlg.result(), 0);
     QVERIFY(ok->isEnabled());
     QVERIFY(cancel->isEnabled());
+    QVERIFY(purposes->isEnabled());
     QVERIFY(!QApplication::overrideCursor());
 }
 
