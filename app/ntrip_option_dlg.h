@@ -9,6 +9,7 @@
 
 #include "app/template_dialog.h"
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -25,6 +26,7 @@ enum OptionChange : int {
     kOptionParityChanged = 0x08,
     kOptionStopBitsChanged = 0x10,
     kOptionFolderChanged = 0x20,
+    kOptionRelayAddressChanged = 0x100,
 };
 
 class CNtripOptionDlg : public QDialog {
@@ -59,6 +61,7 @@ private:
     QLineEdit* port_ = nullptr;
     QComboBox* lists_[4] = {};
     QLineEdit* folder_ = nullptr;
+    QCheckBox* relayLoopback_ = nullptr;
     QPushButton* apply_ = nullptr;
     FolderChooser chooseFolder_;
     int flags_ = 0;

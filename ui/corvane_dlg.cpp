@@ -31,6 +31,7 @@
 #include "ui/about_dlg.h"
 #include "ui/channel_control.h"
 #include "ui/column_layout.h"
+#include "ui/map/map_markers.h"
 #include "ui/map_view_bridge.h"
 #include "ui/message_inspector.h"
 #include "ui/mount_list_controller.h"
@@ -412,9 +413,10 @@ void CCorvaneDlg::done(int result) {
 
 void CCorvaneDlg::MapTick(const QString& name, int typ) {
     const int slot = (typ & 4) ? kManualSlot : kBuiltinSlot;
-    const std::string narrow = platform::WideToNarrow(name.toStdU16String());
+    // The page knows a mountpoint by the name it was shown (MarkKey).
     MountpointMap& map = app_.registry.maps[static_cast<std::size_t>(slot)];
-    const auto found = map.find(narrow);
+    const auto found = std::find_if(
+        map.begin(), map.end(), [&](const auto& item) { return MarkKey(*item.second) == name; });
     if (found == map.end()) return;
     MountpointEntry* e = found->second.get();
     e->selected = (typ & 1) ? 1 : 0;

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "app/display_name.h"
 #include "app/window_message_event.h"
 #include "net/mountpoint_entry.h"
 #include "net/ntrip_channel.h"
@@ -101,9 +102,7 @@ void MessageInspectorView::FillMessageTree(MountpointEntry* entry) {
     }
     if (entry->selected == 0) return;
     inspectedEntry_ = entry;
-    if (controls_.name)
-        controls_.name->setText(Wide(platform::NarrowToWide(
-            std::string_view(entry->name, strnlen(entry->name, sizeof entry->name)))));
+    if (controls_.name) controls_.name->setText(DisplayName(*entry));
 
     const int version = static_cast<int>(entry->formatVersion);
     const std::uint32_t remembered = SelectedCodeOf(version);

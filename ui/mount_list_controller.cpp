@@ -4,11 +4,13 @@
 #include <QItemSelectionModel>
 #include <QTableView>
 
+#include "app/display_name.h"
+#include "net/ntrip_channel.h"
 #include "net/run_flag.h"
 #include "platform/serial.h"
-#include "platform/text_encoding.h"
 #include "ui/mount_list_model.h"
 #include "ui/my_check_box.h"
+#include "ui/output_write_note.h"
 
 namespace corvane {
 namespace {
@@ -23,9 +25,7 @@ QString ComText(int port) { return port ? QStringLiteral("COM%1").arg(port) : QS
 
 QString NumberOrEmpty(unsigned value) { return value ? QString::number(value) : QString(); }
 
-QString NameText(const MountpointEntry& e) {
-    return QString::fromStdU16String(platform::NarrowToWide(e.name));
-}
+QString NameText(const MountpointEntry& e) { return DisplayName(e); }
 
 }  // namespace
 
@@ -75,7 +75,7 @@ void MountListController::FillMountList(bool selectedOnly) {
             ShowSettingsCells(row, e);
         }
         model_->SetChecked(row, e.selected != 0);
-        e.listRow = static_cast<std::int16_t>(row);
+        e.listRow = row;
     });
     if (sortColumn_ != 0 || descending_) model_->SortRows(sortColumn_, descending_);
     listFilled_ = true;
@@ -141,7 +141,7 @@ void MountListController::CellClicked(const QModelIndex& index) {
             if (e->tcpPort != 0) {
                 e->tcpPort = 0;
             } else if (e->selected) {
-                e->tcpPort = static_cast<std::uint16_t>(app_.settings.tcp + e->sequence);
+                e->tcpPort = RelayPortFor(app_.settings.tcp, e->sequence);
             }
             model_->SetCell(row, MountListModel::kTcp,
                             e->selected ? NumberOrEmpty(e->tcpPort) : QString());
@@ -205,8 +205,7 @@ void MountListController::TickClicked(int row, bool ticked) {
                     e->comPort = 0;
                 }
             }
-            if (e->tcpPort != 0)
-                e->tcpPort = static_cast<std::uint16_t>(app_.settings.tcp + e->sequence);
+            if (e->tcpPort != 0) e->tcpPort = RelayPortFor(app_.settings.tcp, e->sequence);
             ShowSettingsCells(row, *e);
         }
         emit markChanged(NameText(*e), ticked);
@@ -268,6 +267,11 @@ void MountListController::ChannelEvent(const MountpointEntry* entry) {
         tcp = clients != 0 ? QStringLiteral("%1/%2").arg(entry->tcpPort).arg(clients)
                            : QString::number(entry->tcpPort);
     model_->SetCell(row, MountListModel::kTcp, tcp);
+    // A stopped channel is gone: the row keeps the note of its run.
+    if (entry->channel) {
+        const std::vector<OutputWriteEpisode> episodes = entry->channel->WriteEpisodes();
+        model_->SetWriteNote(row, OutputWriteNote(episodes), AnyWriteFailing(episodes));
+    }
     model_->RedrawRow(row);
 }
 
@@ -275,8 +279,8 @@ void MountListController::TcpStartPortChanged(std::uint16_t startPort) {
     for (int row = 0; row < model_->rowCount(); ++row) {
         MountpointEntry* e = model_->Entry(row);
         if (!e || !e->selected || e->tcpPort == 0) continue;
-        e->tcpPort = static_cast<std::uint16_t>(startPort + e->sequence);
-        model_->SetCell(row, MountListModel::kTcp, QString::number(e->tcpPort));
+        e->tcpPort = RelayPortFor(startPort, e->sequence);
+        model_->SetCell(row, MountListModel::kTcp, NumberOrEmpty(e->tcpPort));
     }
 }
 

@@ -43,6 +43,12 @@ public:
     void SetCell(int row, int column, const QString& text);
     bool Checked(int row) const;
     void SetChecked(int row, bool checked);
+    // Marks a row whose files fail or failed to be written: a warning (or,
+    // once writes resumed, an information) sign in its 저장 cell and `note`
+    // as the tooltip of every cell; an empty note takes the mark away.
+    void SetWriteNote(int row, const QString& note, bool failing);
+    QString WriteNote(int row) const;
+    bool WriteFailing(int row) const;
     // Repaints a row (its colours follow the record).
     void RedrawRow(int row);
 
@@ -63,6 +69,8 @@ private:
         MountpointEntry* entry = nullptr;
         std::array<QString, kColumnCount> cells;
         bool checked = false;
+        QString writeNote;
+        bool writeFailing = false;
     };
     std::vector<Row> rows_;
 };

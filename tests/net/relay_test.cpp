@@ -8,6 +8,12 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#endif
+
 #include "tests/net/channel_test_support.h"
 #include "tests/support/test_data.h"
 
@@ -252,6 +258,54 @@ TEST(Relay, PortInUseLeavesTheChannelRunningWithoutRelay) {
     }
     platform::CloseSocket(occupier);
 }
+
+#ifndef _WIN32
+// An IPv4 address of this machine outside 127.0.0.0/8 (network byte order),
+// or 0 when it has none.
+std::uint32_t OtherLocalAddress() {
+    ifaddrs* all = nullptr;
+    if (getifaddrs(&all) != 0) return 0;
+    std::uint32_t found = 0;
+    for (ifaddrs* i = all; i && !found; i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
+        const std::uint32_t a = reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr;
+        if ((ntohl(a) >> 24) != 127) found = a;
+    }
+    freeifaddrs(all);
+    return found;
+}
+
+// Whether a connection to this machine's `ipv4` and `port` is accepted.
+bool Connects(std::uint32_t ipv4, std::uint16_t port) {
+    platform::SocketAddress a;
+    a.family = platform::kAddressFamilyIpv4;
+    a.port = platform::HostToNetwork16(port);
+    a.ipv4 = ipv4;
+    const platform::SocketHandle s = platform::CreateTcpSocket();
+    platform::SetNonBlocking(s, true);
+    const bool ok = platform::StartConnect(s, a) &&
+                    platform::WaitWritable(s, 1000) == platform::WaitResult::Ready &&
+                    platform::PendingSocketError(s) == 0;
+    platform::CloseSocket(s);
+    return ok;
+}
+
+TEST(Relay, LoopbackSettingServesThisComputerOnly) {
+    const std::uint32_t other = OtherLocalAddress();
+    if (other == 0) GTEST_SKIP() << "this machine has no IPv4 address but loopback";
+    for (const bool loopback : {true, false}) {
+        PacedCaster pc("x", 1);  // never sends: only the listener matters
+        ChannelRig rig(pc.caster.Address());
+        rig.entry.tcpPort = test::UnusedPort();
+        rig.context.relayLoopback = loopback;
+        rig.Start();
+        EXPECT_TRUE(WaitUntil(
+            [&] { return Connects(platform::Ipv4FromOctets(127, 0, 0, 1), rig.entry.tcpPort); }));
+        EXPECT_EQ(Connects(other, rig.entry.tcpPort), !loopback) << "loopback only: " << loopback;
+        rig.Stop();
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace corvane
