@@ -415,8 +415,11 @@ void CCorvaneDlg::MapTick(const QString& name, int typ) {
     const int slot = (typ & 4) ? kManualSlot : kBuiltinSlot;
     // The page knows a mountpoint by the name it was shown (MarkKey).
     MountpointMap& map = app_.registry.maps[static_cast<std::size_t>(slot)];
-    const auto found = std::find_if(
-        map.begin(), map.end(), [&](const auto& item) { return MarkKey(*item.second) == name; });
+    const auto shownAs = [&](const auto& item) { return MarkKey(*item.second) == name; };
+    // Most names are shown as their bytes read; the others are looked for.
+    auto found = map.find(platform::WideToNarrow(name.toStdU16String()));
+    if (found == map.end() || !shownAs(*found))
+        found = std::find_if(map.begin(), map.end(), shownAs);
     if (found == map.end()) return;
     MountpointEntry* e = found->second.get();
     e->selected = (typ & 1) ? 1 : 0;
