@@ -12,6 +12,9 @@
 namespace corvane::platform {
 namespace {
 
+// The buffer of a file that is given none of its own size.
+constexpr std::size_t kDefaultBuffer = 8192;
+
 std::FILE* F(void* h) { return static_cast<std::FILE*>(h); }
 
 std::string ParentFolder(const std::string& path) {
@@ -20,10 +23,6 @@ std::string ParentFolder(const std::string& path) {
     return path.substr(0, slash);
 }
 
-}  // namespace
-
-namespace {
-constexpr std::size_t kDefaultBuffer = 8192;
 }  // namespace
 
 OutputFile::~OutputFile() { Close(); }
