@@ -8,12 +8,6 @@
 #include <thread>
 #include <vector>
 
-#ifndef _WIN32
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <netinet/in.h>
-#endif
-
 #include "tests/net/channel_test_support.h"
 #include "tests/support/test_data.h"
 
@@ -260,21 +254,6 @@ TEST(Relay, PortInUseLeavesTheChannelRunningWithoutRelay) {
 }
 
 #ifndef _WIN32
-// An IPv4 address of this machine outside 127.0.0.0/8 (network byte order),
-// or 0 when it has none.
-std::uint32_t OtherLocalAddress() {
-    ifaddrs* all = nullptr;
-    if (getifaddrs(&all) != 0) return 0;
-    std::uint32_t found = 0;
-    for (ifaddrs* i = all; i && !found; i = i->ifa_next) {
-        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
-        const std::uint32_t a = reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr;
-        if ((ntohl(a) >> 24) != 127) found = a;
-    }
-    freeifaddrs(all);
-    return found;
-}
-
 // Whether a connection to this machine's `ipv4` and `port` is accepted.
 bool Connects(std::uint32_t ipv4, std::uint16_t port) {
     platform::SocketAddress a;
@@ -291,8 +270,9 @@ bool Connects(std::uint32_t ipv4, std::uint16_t port) {
 }
 
 TEST(Relay, LoopbackSettingServesThisComputerOnly) {
-    const std::uint32_t other = OtherLocalAddress();
-    if (other == 0) GTEST_SKIP() << "this machine has no IPv4 address but loopback";
+    // Another address of this machine that is not the one a loopback relay
+    // binds: every 127.x.y.z reaches this machine.
+    const std::uint32_t other = platform::Ipv4FromOctets(127, 0, 0, 2);
     for (const bool loopback : {true, false}) {
         PacedCaster pc("x", 1);  // never sends: only the listener matters
         ChannelRig rig(pc.caster.Address());
