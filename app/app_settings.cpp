@@ -46,6 +46,10 @@ AppSettings ReadAppSettings(SettingsStore& store) {
     s.tileUrl = CutText(store.ReadText("tileUrl", d.tileUrl), kMaxUrlText);
     // Anything but 3 keeps the 2.11 files.
     s.rinexVersion = store.ReadInt("rinexVersion", d.rinexVersion) == 3 ? 3 : 2;
+    // Anything but the loopback value keeps every interface.
+    s.relayAddress = store.ReadInt("relayAddress", d.relayAddress) == kRelayLoopback
+                         ? kRelayLoopback
+                         : kRelayAnyAddress;
     return s;
 }
 
@@ -72,6 +76,7 @@ void WriteAppSettings(SettingsStore& store, const AppSettings& s) {
     store.WriteText("tileServer", s.tileServer);
     store.WriteText("tileUrl", s.tileUrl);
     store.WriteInt("rinexVersion", s.rinexVersion);
+    store.WriteInt("relayAddress", s.relayAddress);
 }
 
 }  // namespace corvane

@@ -34,7 +34,14 @@ struct AppSettings {
     std::u16string tileServer;  // at most 2048 characters
     std::u16string tileUrl;     // at most 2048 characters
     std::int32_t rinexVersion = 2;  // RINEX files written: 2 (2.11) or 3 (3.04)
+    // Where the relays listen: kRelayAnyAddress (every interface, so rovers
+    // on the local network can connect) or kRelayLoopback (127.0.0.1, this
+    // computer only).
+    std::int32_t relayAddress = 0;
 };
+
+inline constexpr std::int32_t kRelayAnyAddress = 0;
+inline constexpr std::int32_t kRelayLoopback = 1;
 
 inline constexpr std::size_t kMaxCasterText = 31;
 inline constexpr std::size_t kMaxPathText = 259;

@@ -89,6 +89,7 @@ ChannelContext CCorvaneApp::MakeChannelContext(const ChannelOutputFactory* outpu
     c.outputDir = OutputFolder();
     c.serial = {settings.baud, settings.data, settings.parity, settings.stop};
     c.outputs = outputs;
+    c.relayLoopback = settings.relayAddress == kRelayLoopback;
     return c;
 }
 

@@ -1,5 +1,6 @@
 #include "app/ntrip_option_dlg.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -17,6 +18,7 @@ namespace {
 
 constexpr int kPort = 1011;
 constexpr int kFolder = 1012;
+constexpr int kRelayLoopbackCheck = 1013;
 constexpr int kLists[4] = {1021, 1022, 1023, 1024};
 constexpr int kListFlags[4] = {kOptionBaudChanged, kOptionDataBitsChanged, kOptionParityChanged,
                                kOptionStopBitsChanged};
@@ -54,6 +56,12 @@ CNtripOptionDlg::CNtripOptionDlg(CCorvaneApp& app, QWidget* parent)
     port_->setMaxLength(5);
     port_->setText(QString::number(s.tcp));
     port_->installEventFilter(this);
+
+    relayLoopback_ = controls_.As<QCheckBox>(kRelayLoopbackCheck);
+    relayLoopback_->setChecked(s.relayAddress == kRelayLoopback);
+    connect(relayLoopback_, &QCheckBox::toggled, this, [this](bool on) {
+        SetFlag(kOptionRelayAddressChanged, on != (app_.settings.relayAddress == kRelayLoopback));
+    });
 
     for (int i = 0; i < 4; ++i) lists_[i] = controls_.As<QComboBox>(kLists[i]);
     Fill(lists_[0], kSerialBaudTable);
@@ -154,6 +162,8 @@ void CNtripOptionDlg::Apply() {
     if (flags_ & kOptionFolderChanged) s.path = folder_->text().toStdU16String();
     if ((flags_ & kOptionRinexVersionChanged) && rinex_ && rinex_->currentIndex() >= 0)
         s.rinexVersion = kRinexVersionChoices[rinex_->currentIndex()];
+    if (flags_ & kOptionRelayAddressChanged)
+        s.relayAddress = relayLoopback_->isChecked() ? kRelayLoopback : kRelayAnyAddress;
     done(flags_);
 }
 

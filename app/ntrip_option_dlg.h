@@ -10,6 +10,7 @@
 
 #include "app/template_dialog.h"
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -27,6 +28,7 @@ enum OptionChange : int {
     kOptionStopBitsChanged = 0x10,
     kOptionFolderChanged = 0x20,
     kOptionRinexVersionChanged = 0x40,
+    kOptionRelayAddressChanged = 0x100,
 };
 
 // The RINEX versions offered, in list order, as the setting "rinexVersion".
@@ -65,6 +67,7 @@ private:
     QComboBox* lists_[4] = {};
     QLineEdit* folder_ = nullptr;
     QComboBox* rinex_ = nullptr;
+    QCheckBox* relayLoopback_ = nullptr;
     QPushButton* apply_ = nullptr;
     FolderChooser chooseFolder_;
     int flags_ = 0;

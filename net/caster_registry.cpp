@@ -99,7 +99,7 @@ namespace corvane {
 
 void CasterRegistry::NumberEntries(std::uint16_t tcpStartPort, std::uint32_t serialMask) {
     std::uint32_t freePorts = serialMask;
-    std::int16_t sequence = 0;
+    std::int32_t sequence = 0;
     refusedRelayPorts.clear();
     ForEachEntry([&](int slot, MountpointEntry& e) {
         e.sequence = sequence++;
@@ -108,9 +108,9 @@ void CasterRegistry::NumberEntries(std::uint16_t tcpStartPort, std::uint32_t ser
         e.listRow = -1;
         if (!e.selected) return;
         if (e.tcpPort != 0) {
-            const int port = int{tcpStartPort} + e.sequence;
-            if (port > 65535) refusedRelayPorts.push_back({&e, port});
-            e.tcpPort = port > 65535 ? 0 : static_cast<std::uint16_t>(port);
+            e.tcpPort = RelayPortFor(tcpStartPort, e.sequence);
+            if (e.tcpPort == 0)
+                refusedRelayPorts.push_back({&e, RelayPortNumber(tcpStartPort, e.sequence)});
         }
         if (e.comPort != 0) {
             // A number past the last port (from an edited file) names no

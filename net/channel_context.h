@@ -3,6 +3,7 @@
 // its decoders.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -42,6 +43,16 @@ struct MountpointEntry;
 // The outputs of a channel that can fail to open, for OutputFailed.
 enum class ChannelOutput { Raw, Text, Rinex, Relay, Thread };
 
+// One episode of failed writes of an output.
+struct OutputWriteEpisode {
+    ChannelOutput output = ChannelOutput::Raw;
+    std::string path;             // the file whose write failed first
+    std::string reason;           // the system's reason
+    std::int64_t since = 0;       // when it began, seconds since 1970
+    std::uint64_t lostBytes = 0;  // bytes lost so far
+    bool resumed = false;         // writes succeed again; lostBytes is final
+};
+
 struct ChannelContext {
     const CasterEntry* casters = nullptr;  // the kCasterSlots slots
     std::string outputDir;                 // folder of the raw, text and RINEX files
@@ -51,12 +62,19 @@ struct ChannelContext {
     // Receive buffer of the caster connection; 0 leaves the system's own,
     // auto-tuned size (a small fixed buffer caps a stream's rate).
     int receiveBufferBytes = 0;
+    // The relay listens on 127.0.0.1 only instead of every interface.
+    bool relayLoopback = false;
     // Told, once per output and run, when an output cannot be opened: what
     // (a file path or "port N") and the system's reason. Called on the
     // channel's threads; none: failures stay silent.
     std::function<void(const MountpointEntry& entry, ChannelOutput output, const std::string& what,
                        const std::string& reason)>
         outputFailed;
+    // Told when writes of an output's files begin to fail (once per
+    // episode) and when they succeed again (the episode, resumed, with the
+    // bytes lost). Called on the channel's threads; none: silent.
+    std::function<void(const MountpointEntry& entry, const OutputWriteEpisode& episode)>
+        outputWrites;
 };
 
 }  // namespace corvane

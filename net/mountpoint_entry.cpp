@@ -7,6 +7,15 @@ const char* OutputLetters(std::uint8_t outputs) {
     return letters[outputs & 7];
 }
 
+int RelayPortNumber(std::uint16_t startPort, std::int32_t sequence) {
+    return int{startPort} + (sequence < 0 ? 0 : sequence);
+}
+
+std::uint16_t RelayPortFor(std::uint16_t startPort, std::int32_t sequence) {
+    const int port = RelayPortNumber(startPort, sequence);
+    return port > 65535 ? 0 : static_cast<std::uint16_t>(port);
+}
+
 std::array<std::uint8_t, 4> MountpointSettings::ToBytes() const {
     return {static_cast<std::uint8_t>(tcpPort & 0xFF), static_cast<std::uint8_t>(tcpPort >> 8),
             static_cast<std::uint8_t>(comPort), outputs};

@@ -42,6 +42,11 @@ struct MountpointSettings {
     bool operator==(const MountpointSettings&) const = default;
 };
 
+// The relay port of the entry numbered `sequence` for the TCP start port
+// `startPort`; 0 (no relay) when that port would lie beyond 65535.
+int RelayPortNumber(std::uint16_t startPort, std::int32_t sequence);
+std::uint16_t RelayPortFor(std::uint16_t startPort, std::int32_t sequence);
+
 struct MountpointEntry {
     char name[32] = {};           // at most 31 characters, NUL-terminated
     std::uint16_t tcpPort = 0;    // relay port; 0 = no relay
@@ -59,8 +64,10 @@ struct MountpointEntry {
     std::atomic<std::uint32_t> bitRate{0};      // bit/s, 0 when not receiving
     std::atomic<std::int16_t> status{0};        // ChannelStatus
     std::atomic<std::int16_t> relayClients{0};  // local relay clients
-    std::int16_t sequence = 0;                  // running number over both lists
-    std::int16_t listRow = -1;                  // row in the list view, -1 when not shown
+    // Wide enough for any source table: a number that wrapped would put a
+    // relay on a low or foreign port.
+    std::int32_t sequence = 0;  // running number over both lists
+    std::int32_t listRow = -1;  // row in the list view, -1 when not shown
     NtripChannel* channel = nullptr;
 
     MountpointSettings Settings() const { return {tcpPort, comPort, outputs}; }

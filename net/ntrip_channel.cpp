@@ -12,6 +12,7 @@
 #include "net/chunk_decoder.h"
 #include "net/connection_helpers.h"
 #include "net/guarded_socket.h"
+#include "net/output_write_watch.h"
 #include "net/relay_server.h"
 #include "net/reply_classifier.h"
 #include "net/request_target.h"
@@ -80,7 +81,66 @@ struct NtripChannel::Impl {
     std::uint8_t buffer[4096] = {};
     std::mutex failureMutex;
     unsigned reportedFailures = 0;  // bits of ChannelOutput reported in this run
+    // Failed writes of the raw, text and RINEX files; guarded by watchMutex
+    // (the window reads them).
+    mutable std::mutex watchMutex;
+    OutputWriteWatch watches[3] = {OutputWriteWatch(ChannelOutput::Raw),
+                                   OutputWriteWatch(ChannelOutput::Text),
+                                   OutputWriteWatch(ChannelOutput::Rinex)};
+    // Takes what became of the files' writes and reports the episodes that
+    // began or ended.
+    void CheckWrites();
+    void NoteWrites(int watch, const WriteStatus& status, std::int64_t now);
 };
+
+namespace {
+bool Pending(const OutputFile& f) { return f.WriteStatusPending(); }
+}  // namespace
+
+void NtripChannel::Impl::NoteWrites(int watch, const WriteStatus& status, std::int64_t now) {
+    OutputWriteWatch::Change change;
+    {
+        std::lock_guard lock(watchMutex);
+        change = watches[watch].Note(status, now);
+    }
+    for (const auto* episode : {&change.began, &change.ended}) {
+        if (!*episode) continue;
+        if (ch.entry && ch.context.outputWrites) ch.context.outputWrites(*ch.entry, **episode);
+        ch.PostEvent(kChannelEventWrites);
+    }
+}
+
+void NtripChannel::Impl::CheckWrites() {
+    const std::int64_t now = Now();
+    if (Pending(ch.rawFile.file)) NoteWrites(0, ch.rawFile.file.TakeWriteStatus(), now);
+    if (Pending(ch.textFile.file)) NoteWrites(1, ch.textFile.file.TakeWriteStatus(), now);
+    // The three RINEX files are one output.
+    if (Pending(ch.rinexFiles[0]) || Pending(ch.rinexFiles[1]) || Pending(ch.rinexFiles[2])) {
+        WriteStatus all;
+        all.lastOk = true;
+        for (OutputFile& f : ch.rinexFiles) {
+            const WriteStatus s = f.TakeWriteStatus();
+            if (!s.wrote) continue;
+            all.wrote = true;
+            all.lastOk = all.lastOk && s.lastOk;
+            all.lostBytes += s.lostBytes;
+            if (s.failed && !all.failed) {
+                all.failed = true;
+                all.failedPath = s.failedPath;
+                all.reason = s.reason;
+            }
+        }
+        NoteWrites(2, all, now);
+    }
+}
+
+std::vector<OutputWriteEpisode> NtripChannel::WriteEpisodes() const {
+    std::vector<OutputWriteEpisode> out;
+    std::lock_guard lock(impl_->watchMutex);
+    for (const OutputWriteWatch& w : impl_->watches)
+        if (w.Last()) out.push_back(*w.Last());
+    return out;
+}
 
 NtripChannel::NtripChannel(WindowReceiver* window, ChannelContext context)
     : window(window), context(std::move(context)), impl_(std::make_unique<Impl>(*this)) {}
@@ -115,6 +175,10 @@ void NtripChannel::OpenOutputs(MountpointEntry* e) {
     {
         std::lock_guard lock(impl_->failureMutex);
         impl_->reportedFailures = 0;
+    }
+    {
+        std::lock_guard lock(impl_->watchMutex);
+        for (OutputWriteWatch& w : impl_->watches) w.Reset();
     }
     rawFile.nameSuffix = textFile.nameSuffix = FileNameSuffix(*e);
     rawFile.onOpenFailed = [this](const std::string& path, const std::string& reason) {
@@ -196,6 +260,7 @@ void NtripChannel::Stop() {
     rawFile.Close();
     textFile.Close();
     for (OutputFile& f : rinexFiles) f.Close();
+    impl_->CheckWrites();  // the last buffered bytes
     // Clients that connected after the last stream ended.
     if (entry) impl_->relay.DropAll();
 }
@@ -225,6 +290,7 @@ void NtripChannel::ProcessBlock(const std::uint8_t* data, int length) {
     if (rinex) rinex->Input(data, length);
     if (!Running()) return;
     if (rawEnabled) WriteRaw(data, length);
+    impl_->CheckWrites();
 }
 
 namespace {

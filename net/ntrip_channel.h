@@ -23,6 +23,9 @@
 
 namespace corvane {
 
+// The WM_CHANNEL_EVENT of a write failure or resumption (WriteEpisodes).
+inline constexpr std::intptr_t kChannelEventWrites = 8;
+
 class NtripChannel {
 public:
     NtripChannel(platform::WindowReceiver* window, ChannelContext context);
@@ -98,8 +101,12 @@ public:
     void ReportOutputFailure(ChannelOutput output, const std::string& what,
                              const std::string& reason);
 
+    // The outputs whose writes failed in this run: the episode under way or,
+    // once writes succeed again, the last one. Any thread.
+    std::vector<OutputWriteEpisode> WriteEpisodes() const;
+
     // Posts WM_CHANNEL_EVENT with `what` (1 status, 2 bit rate, 4 clients,
-    // 6 data loop ended).
+    // 6 data loop ended, 8 write failure or resumption).
     void PostEvent(std::intptr_t what);
 
     // True while the channel is meant to run: runFlag is set and Stop has

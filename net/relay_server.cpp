@@ -26,8 +26,11 @@ void RelayServer::Run() {
         entry.relayClients = 0;
     }
     SocketHandle s = CreateTcpSocket();
-    if (s == kInvalidSocket || !SetExclusiveListenerAddress(s) || !BindAny(s, entry.tcpPort) ||
-        !ListenMax(s)) {
+    const auto bind = [&] {
+        return channel_.context.relayLoopback ? BindLoopback(s, entry.tcpPort)
+                                              : BindAny(s, entry.tcpPort);
+    };
+    if (s == kInvalidSocket || !SetExclusiveListenerAddress(s) || !bind() || !ListenMax(s)) {
         channel_.ReportOutputFailure(ChannelOutput::Relay, "port " + std::to_string(entry.tcpPort),
                                      SocketErrorText());
         CloseSocket(s);

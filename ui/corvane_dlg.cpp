@@ -32,6 +32,7 @@
 #include "ui/about_dlg.h"
 #include "ui/channel_control.h"
 #include "ui/column_layout.h"
+#include "ui/map/map_markers.h"
 #include "ui/map_view_bridge.h"
 #include "ui/message_inspector.h"
 #include "ui/mount_list_controller.h"
@@ -486,9 +487,13 @@ void CCorvaneDlg::done(int result) {
 
 void CCorvaneDlg::MapTick(const QString& name, int typ) {
     const int slot = (typ & 4) ? kManualSlot : kBuiltinSlot;
-    const std::string narrow = platform::WideToNarrow(name.toStdU16String());
+    // The page knows a mountpoint by the name it was shown (MarkKey).
     MountpointMap& map = app_.registry.maps[static_cast<std::size_t>(slot)];
-    const auto found = map.find(narrow);
+    const auto shownAs = [&](const auto& item) { return MarkKey(*item.second) == name; };
+    // Most names are shown as their bytes read; the others are looked for.
+    auto found = map.find(platform::WideToNarrow(name.toStdU16String()));
+    if (found == map.end() || !shownAs(*found))
+        found = std::find_if(map.begin(), map.end(), shownAs);
     if (found == map.end()) return;
     MountpointEntry* e = found->second.get();
     e->selected = (typ & 1) ? 1 : 0;

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "app/display_name.h"
 #include "app/window_message_event.h"
 #include "net/mountpoint_entry.h"
 #include "net/ntrip_channel.h"
@@ -110,9 +111,7 @@ void MessageInspectorView::FillMessageTree(MountpointEntry* entry) {
     // once; the mountpoint's own come with its next message.
     if (entry != inspectedEntry_ || entry->channel == nullptr) ClearRows();
     inspectedEntry_ = entry;
-    if (controls_.name)
-        controls_.name->setText(Wide(platform::NarrowToWide(
-            std::string_view(entry->name, strnlen(entry->name, sizeof entry->name)))));
+    if (controls_.name) controls_.name->setText(DisplayName(*entry));
 
     const int version = static_cast<int>(entry->formatVersion);
     const std::uint32_t remembered = SelectedCodeOf(version);

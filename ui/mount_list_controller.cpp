@@ -4,11 +4,13 @@
 #include <QItemSelectionModel>
 #include <QTableView>
 
+#include "app/display_name.h"
+#include "net/ntrip_channel.h"
 #include "net/run_flag.h"
 #include "platform/serial.h"
-#include "platform/text_encoding.h"
 #include "ui/mount_list_model.h"
 #include "ui/my_check_box.h"
+#include "ui/output_write_note.h"
 
 namespace corvane {
 namespace {
@@ -23,11 +25,7 @@ QString ComText(int port) { return port ? QStringLiteral("COM%1").arg(port) : QS
 
 QString NumberOrEmpty(unsigned value) { return value ? QString::number(value) : QString(); }
 
-QString NameText(const MountpointEntry& e) {
-    return QString::fromStdU16String(platform::NarrowToWide(e.name));
-}
-
-constexpr int kHighestPort = 65535;
+QString NameText(const MountpointEntry& e) { return DisplayName(e); }
 
 QString RefusedRelayText(int port) {
     return QStringLiteral(
@@ -81,10 +79,11 @@ void MountListController::ShowComCell(int row, int port) {
 }
 
 bool MountListController::SetRelayPort(int row, MountpointEntry& e, int startPort) {
-    const int port = startPort + int{e.sequence};
-    const bool refused = port > kHighestPort;
-    e.tcpPort = refused ? 0 : static_cast<std::uint16_t>(port);
-    model_->SetRowToolTip(row, refused ? RefusedRelayText(port) : QString());
+    e.tcpPort = RelayPortFor(static_cast<std::uint16_t>(startPort), e.sequence);
+    const bool refused = e.tcpPort == 0;
+    model_->SetRowToolTip(
+        row, refused ? RefusedRelayText(RelayPortNumber(static_cast<std::uint16_t>(startPort), e.sequence))
+                     : QString());
     model_->SetCell(row, MountListModel::kTcp, NumberOrEmpty(e.tcpPort));
     return !refused;
 }
@@ -117,7 +116,7 @@ void MountListController::FillMountList(bool selectedOnly) {
             ShowSettingsCells(row, e);
         }
         model_->SetChecked(row, e.selected != 0);
-        e.listRow = static_cast<std::int16_t>(row);
+        e.listRow = row;
     });
     for (const auto& refused : app_.registry.refusedRelayPorts)
         model_->SetRowToolTip(RowOf(refused.entry), RefusedRelayText(refused.port));
@@ -313,6 +312,11 @@ void MountListController::ChannelEvent(const MountpointEntry* entry) {
         tcp = clients != 0 ? QStringLiteral("%1/%2").arg(entry->tcpPort).arg(clients)
                            : QString::number(entry->tcpPort);
     model_->SetCell(row, MountListModel::kTcp, tcp);
+    // A stopped channel is gone: the row keeps the note of its run.
+    if (entry->channel) {
+        const std::vector<OutputWriteEpisode> episodes = entry->channel->WriteEpisodes();
+        model_->SetWriteNote(row, OutputWriteNote(episodes), AnyWriteFailing(episodes));
+    }
     model_->RedrawRow(row);
 }
 

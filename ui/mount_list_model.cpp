@@ -1,5 +1,7 @@
 #include "ui/mount_list_model.h"
 
+#include <QApplication>
+#include <QStyle>
 #include <algorithm>
 
 #include "ui/mount_row_compare.h"
@@ -50,6 +52,10 @@ QVariant MountListModel::data(const QModelIndex& index, int role) const {
         case Qt::CheckStateRole:
             if (index.column() != kName) return {};
             return row.checked ? Qt::Checked : Qt::Unchecked;
+        case Qt::DecorationRole:
+            if (index.column() != kSave || row.writeNote.isEmpty()) return {};
+            return QApplication::style()->standardIcon(
+                row.writeFailing ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxInformation);
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(ColumnAlignment(index.column()));
         case Qt::BackgroundRole:
@@ -138,7 +144,10 @@ QString MountListModel::ToolTip(int row, int column) const {
     if (row < 0 || row >= rowCount() || column < 0 || column >= kColumnCount) return {};
     const Row& r = rows_[static_cast<std::size_t>(row)];
     const QString& cell = r.cellTips[static_cast<std::size_t>(column)];
-    return cell.isEmpty() ? r.rowTip : cell;
+    const QString& tip = cell.isEmpty() ? r.rowTip : cell;
+    // A write failure or its resumption is told on every cell of the row.
+    if (r.writeNote.isEmpty()) return tip;
+    return tip.isEmpty() ? r.writeNote : tip + QLatin1Char('\n') + r.writeNote;
 }
 
 bool MountListModel::Checked(int row) const {
@@ -150,6 +159,24 @@ void MountListModel::SetChecked(int row, bool checked) {
     rows_[static_cast<std::size_t>(row)].checked = checked;
     // The whole row: the background follows the tick.
     RedrawRow(row);
+}
+
+void MountListModel::SetWriteNote(int row, const QString& note, bool failing) {
+    if (row < 0 || row >= rowCount()) return;
+    Row& r = rows_[static_cast<std::size_t>(row)];
+    if (r.writeNote == note && r.writeFailing == failing) return;
+    r.writeNote = note;
+    r.writeFailing = failing;
+    RedrawRow(row);
+}
+
+QString MountListModel::WriteNote(int row) const {
+    return row >= 0 && row < rowCount() ? rows_[static_cast<std::size_t>(row)].writeNote
+                                        : QString();
+}
+
+bool MountListModel::WriteFailing(int row) const {
+    return row >= 0 && row < rowCount() && rows_[static_cast<std::size_t>(row)].writeFailing;
 }
 
 void MountListModel::RedrawRow(int row) {
@@ -179,7 +206,7 @@ void MountListModel::SortRows(int column, bool descending) {
     }
     rows_ = std::move(sorted);
     for (std::size_t i = 0; i < rows_.size(); ++i)
-        if (rows_[i].entry) rows_[i].entry->listRow = static_cast<std::int16_t>(i);
+        if (rows_[i].entry) rows_[i].entry->listRow = static_cast<std::int32_t>(i);
     QModelIndexList after;
     after.reserve(before.size());
     for (const QModelIndex& i : before)

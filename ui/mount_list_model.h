@@ -48,6 +48,12 @@ public:
     QString ToolTip(int row, int column) const;
     bool Checked(int row) const;
     void SetChecked(int row, bool checked);
+    // Marks a row whose files fail or failed to be written: a warning (or,
+    // once writes resumed, an information) sign in its 저장 cell and `note`
+    // as the tooltip of every cell; an empty note takes the mark away.
+    void SetWriteNote(int row, const QString& note, bool failing);
+    QString WriteNote(int row) const;
+    bool WriteFailing(int row) const;
     // Repaints a row (its colours follow the record).
     void RedrawRow(int row);
 
@@ -70,6 +76,8 @@ private:
         std::array<QString, kColumnCount> cellTips;
         QString rowTip;
         bool checked = false;
+        QString writeNote;
+        bool writeFailing = false;
     };
     std::vector<Row> rows_;
 };

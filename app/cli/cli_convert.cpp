@@ -63,7 +63,15 @@ int RunConvertCommand(CliSession& session) {
     platform::QueueWindowReceiver window;
     const StandardChannelOutputs outputs(
         o.time, o.rinexVersion.value_or(session.app.settings.rinexVersion));
-    NtripChannel channel(&window, session.app.MakeChannelContext(&outputs));
+    ChannelContext context = session.app.MakeChannelContext(&outputs);
+    context.outputFailed = ReportOutputFailure;
+    // A conversion that lost bytes of its files has failed.
+    bool bytesLost = false;
+    context.outputWrites = [&bytesLost](const MountpointEntry& e, const OutputWriteEpisode& w) {
+        bytesLost = true;
+        ReportOutputWrites(e, w);
+    };
+    NtripChannel channel(&window, context);
     channel.OpenOutputs(&entry);
     runFlag = 1;
     std::map<std::uint32_t, long> counts;
@@ -91,6 +99,7 @@ int RunConvertCommand(CliSession& session) {
         std::fprintf(stderr, "corvane-cli: stopped before the end of %s\n", path.c_str());
         return kExitFailure;
     }
+    if (bytesLost) return kExitFailure;
     if (readError) {
         std::fprintf(stderr, "corvane-cli: error while reading %s\n", path.c_str());
         return kExitFailure;

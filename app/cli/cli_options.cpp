@@ -65,6 +65,7 @@ std::string CliUsage() {
            "  --out-dir DIR               folder of the files written\n"
            "  --serial-map N=DEVICE       serial port N is DEVICE (repeatable)\n"
            "  --tcp-start PORT            first relay port\n"
+           "  --relay-loopback            relays accept this computer's programs only (127.0.0.1)\n"
            "  --help, --version\n";
 }
 
@@ -78,10 +79,11 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& argume
         serialMap("serial-map", "", "N=DEVICE"), tcpStart("tcp-start", "", "PORT"),
         duration("duration", "", "SECONDS"), format("format", "", "2|3"), name("name", "", "NAME"),
         text("text"), rinex("rinex"), raw("raw"), time("time", "", "TIME"), codes("codes"),
-        help("help"), version("version"), rinexVersion("rinex-version", "", "2|3");
-    p.addOptions({host, port, caster2, user, password, purpose, outDir, serialMap, tcpStart,
-                  duration, format, name, text, rinex, raw, time, codes, help, version,
-                  rinexVersion});
+        help("help"), version("version"), rinexVersion("rinex-version", "", "2|3"),
+        relayLoopback("relay-loopback");
+    p.addOptions({host,      port,     caster2,  user,   password, purpose,      outDir,
+                  serialMap, tcpStart, duration, format, name,     text,         rinex,
+                  raw,       time,     codes,    help,   version,  rinexVersion, relayLoopback});
 
     QStringList list{QStringLiteral("corvane-cli")};
     for (const auto& a : arguments) list << QString::fromStdString(a);
@@ -171,6 +173,7 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& argume
     o.rinex = p.isSet(rinex);
     o.raw = p.isSet(raw);
     o.codes = p.isSet(codes);
+    o.relayLoopback = p.isSet(relayLoopback);
     if (p.isSet(time)) {
         std::int64_t t = 0;
         if (!ParseTime(p.value(time).toStdString(), &t))

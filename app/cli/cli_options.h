@@ -23,6 +23,7 @@ struct CliOptions {
     std::optional<std::string> outDir;
     std::vector<std::pair<int, std::string>> serialMap;
     std::optional<std::uint16_t> tcpStart;
+    bool relayLoopback = false;  // relays listen on 127.0.0.1 instead of every interface
 
     std::optional<double> duration;  // run
     int format = 3;                  // convert

@@ -26,16 +26,6 @@ bool PrintEvent(const MountpointEntry& e) {
     return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
-// Says on standard error that an output of a channel could not be opened.
-void ReportOutputFailure(const MountpointEntry& e, ChannelOutput output, const std::string& what,
-                         const std::string& reason) {
-    const char* verb = output == ChannelOutput::Relay    ? "cannot listen on"
-                       : output == ChannelOutput::Thread ? "cannot start its"
-                                                         : "cannot open";
-    std::fprintf(stderr, "corvane-cli: %s: %s %s: %s\n", TerminalSafe(e.name).c_str(), verb,
-                 TerminalSafe(what).c_str(), reason.c_str());
-}
-
 // Selects exactly the mountpoints of the choices, with their options on top
 // of what was remembered. On a caster without a list or an unknown name,
 // says so and returns the exit status.
@@ -121,6 +111,7 @@ int RunRunCommand(CliSession& session) {
     const StandardChannelOutputs outputs(std::nullopt, app.settings.rinexVersion);
     ChannelContext context = app.MakeChannelContext(&outputs);
     context.outputFailed = ReportOutputFailure;
+    context.outputWrites = ReportOutputWrites;
     std::vector<std::unique_ptr<NtripChannel>> channels;
     runFlag = 1;
     r.ForEachEntry([&](int, MountpointEntry& e) {
@@ -139,8 +130,9 @@ int RunRunCommand(CliSession& session) {
     // A failed write to standard output ends the run as a signal does.
     bool outputGone = false;
     while (!StopRequested() && !outputGone && Clock::now() - start < limit) {
+        // Failed and resumed writes were said on standard error.
         if (auto m = window.Take(std::chrono::milliseconds(100));
-            m && m->message == WM_CHANNEL_EVENT) {
+            m && m->message == WM_CHANNEL_EVENT && m->lParam != kChannelEventWrites) {
             outputGone = !PrintEvent(*reinterpret_cast<const MountpointEntry*>(m->wParam));
         }
     }
@@ -151,7 +143,7 @@ int RunRunCommand(CliSession& session) {
         channel->entry->channel = nullptr;
     }
     for (const auto& m : window.Drain())
-        if (m.message == WM_CHANNEL_EVENT && !outputGone)
+        if (m.message == WM_CHANNEL_EVENT && m.lParam != kChannelEventWrites && !outputGone)
             outputGone = !PrintEvent(*reinterpret_cast<const MountpointEntry*>(m.wParam));
     channels.clear();
 

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "app/cli/terminal_text.h"
 #include "platform/file.h"
 #include "platform/paths.h"
 #include "platform/serial.h"
@@ -45,6 +46,7 @@ void CliSession::Start() {
     if (o.purpose) s.purpose = static_cast<std::int8_t>(*o.purpose);
     if (o.outDir) s.path = platform::NarrowToWide(*o.outDir);
     if (o.tcpStart) s.tcp = *o.tcpStart;
+    if (o.relayLoopback) s.relayAddress = kRelayLoopback;
     app.ApplyCasterSettings();
     app.LookUpPendingCasters();
 }
@@ -65,6 +67,27 @@ bool EnsureWritableFolder(const std::string& folder) {
     f.Close();
     std::remove(probe.c_str());
     return true;
+}
+
+void ReportOutputFailure(const MountpointEntry& e, ChannelOutput output, const std::string& what,
+                         const std::string& reason) {
+    const char* verb = output == ChannelOutput::Relay    ? "cannot listen on"
+                       : output == ChannelOutput::Thread ? "cannot start its"
+                                                         : "cannot open";
+    std::fprintf(stderr, "corvane-cli: %s: %s %s: %s\n", TerminalSafe(e.name).c_str(), verb,
+                 TerminalSafe(what).c_str(), reason.c_str());
+}
+
+void ReportOutputWrites(const MountpointEntry& e, const OutputWriteEpisode& episode) {
+    if (!episode.resumed) {
+        std::fprintf(stderr, "corvane-cli: %s: cannot write %s: %s\n", TerminalSafe(e.name).c_str(),
+                     TerminalSafe(episode.path).c_str(), episode.reason.c_str());
+    } else {
+        std::fprintf(stderr, "corvane-cli: %s: writing %s resumed after %llu bytes lost\n",
+                     TerminalSafe(e.name).c_str(), TerminalSafe(episode.path).c_str(),
+                     static_cast<unsigned long long>(episode.lostBytes));
+    }
+    std::fflush(stderr);
 }
 
 std::string CasterLabel(const CliSession& session, int slot) {

@@ -34,6 +34,13 @@ bool EnsureWritableFolder(const std::string& folder);
 void InstallStopSignals();
 bool StopRequested();
 
+// Says on standard error that an output of a channel could not be opened.
+void ReportOutputFailure(const MountpointEntry& entry, ChannelOutput output,
+                         const std::string& what, const std::string& reason);
+// Says on standard error that writes of an output began to fail (the file
+// and the system's reason) or succeed again (the bytes lost).
+void ReportOutputWrites(const MountpointEntry& entry, const OutputWriteEpisode& episode);
+
 // "host:port" of a caster slot's configuration, for messages.
 std::string CasterLabel(const CliSession& session, int slot);
 

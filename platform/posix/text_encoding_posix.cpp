@@ -1,4 +1,6 @@
 // On Linux narrow text is UTF-8.
+#include <iconv.h>
+
 #include "platform/text_encoding.h"
 
 namespace corvane::platform {
@@ -34,60 +36,27 @@ std::string WideToNarrow(std::u16string_view wide) {
     return out;
 }
 
-std::u16string NarrowToWide(std::string_view narrow) {
-    std::u16string out;
-    out.reserve(narrow.size());
-    const auto* s = reinterpret_cast<const unsigned char*>(narrow.data());
-    const std::size_t n = narrow.size();
-    std::size_t i = 0;
-    while (i < n) {
-        unsigned char b = s[i];
-        char32_t c;
-        std::size_t len;
-        if (b < 0x80) {
-            c = b;
-            len = 1;
-        } else if ((b & 0xE0) == 0xC0) {
-            c = b & 0x1F;
-            len = 2;
-        } else if ((b & 0xF0) == 0xE0) {
-            c = b & 0x0F;
-            len = 3;
-        } else if ((b & 0xF8) == 0xF0) {
-            c = b & 0x07;
-            len = 4;
-        } else {
-            out += u'\uFFFD';
-            ++i;
-            continue;
-        }
-        if (i + len > n) {
-            out += u'\uFFFD';
-            break;
-        }
-        bool ok = true;
-        for (std::size_t k = 1; k < len; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            c = (c << 6) | (s[i + k] & 0x3F);
-        }
-        if (!ok) {
-            out += u'\uFFFD';
-            ++i;
-            continue;
-        }
-        i += len;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (c >> 10));
-            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(c);
-        }
-    }
-    return out;
+std::u16string NarrowToWide(std::string_view narrow) { return Utf8ToWide(narrow); }
+
+bool Cp949ToWide(std::string_view bytes, std::u16string* out) {
+    out->clear();
+    iconv_t cd = iconv_open("UTF-16LE", "CP949");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    std::string in(bytes);
+    std::string wide(in.size() * 2 + 2, '\0');  // a character is 1 or 2 bytes, one UTF-16 unit
+    char* inPtr = in.data();
+    std::size_t inLeft = in.size();
+    char* outPtr = wide.data();
+    std::size_t outLeft = wide.size();
+    const bool ok = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1) &&
+                    inLeft == 0;
+    iconv_close(cd);
+    if (!ok) return false;
+    const std::size_t produced = wide.size() - outLeft;
+    for (std::size_t i = 0; i + 1 < produced; i += 2)
+        *out += static_cast<char16_t>(static_cast<unsigned char>(wide[i]) |
+                                      (static_cast<unsigned char>(wide[i + 1]) << 8));
+    return true;
 }
 
 std::string_view CutAtCharBoundary(std::string_view text, std::size_t maxBytes) {

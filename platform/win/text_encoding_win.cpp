@@ -26,6 +26,19 @@ std::u16string NarrowToWide(std::string_view narrow) {
     return out;
 }
 
+bool Cp949ToWide(std::string_view bytes, std::u16string* out) {
+    out->clear();
+    if (bytes.empty()) return true;
+    constexpr UINT kKorean = 949;
+    const int size = static_cast<int>(bytes.size());
+    const int n =
+        MultiByteToWideChar(kKorean, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+    if (n <= 0) return false;
+    out->resize(static_cast<std::size_t>(n));
+    return MultiByteToWideChar(kKorean, MB_ERR_INVALID_CHARS, bytes.data(), size,
+                               reinterpret_cast<wchar_t*>(out->data()), n) == n;
+}
+
 std::string_view CutAtCharBoundary(std::string_view text, std::size_t maxBytes) {
     if (text.size() <= maxBytes) return text;
     if (GetACP() == CP_UTF8) {

@@ -2,8 +2,10 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -19,6 +21,7 @@
 #include "rtcm/message_codes.h"
 #include "tests/app/cli_process.h"
 #include "tests/support/scripted_caster.h"
+#include "tests/support/small_file_system.h"
 #include "tests/support/test_data.h"
 
 namespace corvane {
@@ -98,6 +101,23 @@ std::string SelectedFile(const test::TempDir& home) {
 TEST(CliText, ControlBytesEscapedAndRtcmNumbers) {
     EXPECT_EQ(TerminalSafe("SEOUL-1"), "SEOUL-1");
     EXPECT_EQ(TerminalSafe("\x1b[2J\x7f\xED\x95\x9C"), "\\x1b[2J\\x7f\xED\x95\x9C");
+    const struct {
+        const char* name;
+        const char* shown;
+    } cases[] = {
+        {"RLO\u202eTXT.EXE", "RLO\\u{202e}TXT.EXE"},
+        {"CTRL\x1b[31mRED", "CTRL\\x1b[31mRED"},
+        {"C1\xc2\x9b"
+         "2J\xc2\x85",
+         "C1\\u{9b}2J\\u{85}"},                                    // C1 as UTF-8
+        {"RAW\x9b\x85\xff", "RAW\\x9b\\x85\\xff"},                 // bytes, not UTF-8
+        {"MIX\xc2\x9b\xff", "MIX\\xc2\\x9b\\xff"},                 // not UTF-8 as a whole
+        {"\xC7\xD1\xB1\xDB_CP949", "\\xc7\\xd1\\xb1\\xdb_CP949"},  // stays typeable as $'\x..'
+        {"ISO\u2066x\u2069\u200b\ufeff", "ISO\\u{2066}x\\u{2069}\\u{200b}\\u{feff}"},
+        {"\xC0\xAF\xED\xA0\x80", "\\xc0\\xaf\\xed\\xa0\\x80"},  // overlong, surrogate
+        {"서울_1", "서울_1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TerminalSafe(c.name), c.shown) << c.name;
     EXPECT_EQ(MessageLabel(MessageCode(kKind1004, 0)), "1004");
     EXPECT_EQ(MessageLabel(MessageCode(kKindMsm4, 1)), "MSM4 GPS");
     EXPECT_EQ(MessageLabel(MessageCode(kKindMsm7, 6)), "MSM7 BeiDou");
@@ -182,13 +202,43 @@ TEST(CliRun, OutOfDescriptorsNamesTheOutputsNotOpenedAndStreamsTheRest) {
     EXPECT_GT(written, 0u);
 }
 
+TEST(CliRun, AFullDiskIsNamedAndTheResumptionCountsTheBytesLost) {
+    test::TempDir home;
+    const std::string out = home.File("out");
+    ASSERT_TRUE(platform::CreateDirectories(out));
+    test::SmallFileSystem disk(out, "64k");
+    if (!disk.Mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+    disk.Fill();
+    BusyCaster caster({"MP"});  // 25 kB/s: the file's buffer goes out every third of a second
+    test::CliProcess cli(home.Path(), {"--host", "127.0.0.1", "--port", caster.PortText(),
+                                       "--out-dir", out, "run", "MP:out=B", "--duration", "3"});
+    std::this_thread::sleep_for(1500ms);
+    disk.Free();
+    const auto r = cli.Wait(seconds(15));
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    const std::string file = out + "/MP_";
+    EXPECT_NE(r.err.find("corvane-cli: MP: cannot write " + file), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(std::string(": ") + std::strerror(ENOSPC) + "\n"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("corvane-cli: MP: writing " + file), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" bytes lost\n"), std::string::npos) << r.err;
+    // Once per episode: one line each.
+    EXPECT_EQ(r.err.find("cannot write", r.err.find("cannot write") + 1), std::string::npos)
+        << r.err;
+}
+
 TEST(CliList, CasterNamesReachTheTerminalEscaped) {
     test::TempDir home;
-    BusyCaster caster({"EVIL\x1b[2J\x07"});
+    BusyCaster caster({"EVIL\x1b[2J\x07", "RLO\u202eTXT.EXE", "CTRL\x1b[31mRED", "C1\xc2\x9b",
+                       "RAW\x9b\x85", "\xC7\xD1\xB1\xDB_CP949"});
     const auto r = test::RunCli(home.Path(), {"--host", "127.0.0.1", "--port", caster.PortText(), "list"});
     EXPECT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_NE(r.out.find("EVIL\\x1b[2J\\x07\t"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    for (const char* shown : {"EVIL\\x1b[2J\\x07\t", "RLO\\u{202e}TXT.EXE\t", "CTRL\\x1b[31mRED\t",
+                              "C1\\u{9b}\t", "RAW\\x9b\\x85\t", "\\xc7\\xd1\\xb1\\xdb_CP949\t"})
+        EXPECT_NE(r.out.find(shown), std::string::npos) << shown << "\n" << r.out;
+    // Nothing but printable ASCII, tabs and line ends reaches the terminal.
+    for (const char c : r.out)
+        EXPECT_TRUE(c == '\t' || c == '\n' || (c >= 0x20 && c < 0x7F)) << int(c);
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ TEST(AppSettings, ClampsCutsAndKeyOrder) {
     store.ints["purpose"] = 0x1FF;  // an 8-bit value
     store.ints["port"] = 70000;     // a 16-bit value
     store.ints["rinexVersion"] = 4;  // only 3 chooses RINEX 3
+    store.ints["relayAddress"] = 2;  // only 1 keeps the relays on loopback
     store.texts["host"] = std::u16string(40, u'h');
     store.texts["pass"] = std::u16string(30, u'p') + u"🛰";  // surrogate pair at the limit
     store.texts["path"] = std::u16string(300, u'd');
@@ -48,12 +49,13 @@ TEST(AppSettings, ClampsCutsAndKeyOrder) {
     EXPECT_EQ(s.pass, std::u16string(30, u'p'));
     EXPECT_EQ(s.path.size(), 259u);
     EXPECT_EQ(s.rinexVersion, 2);
+    EXPECT_EQ(s.relayAddress, kRelayAnyAddress);
 
     MemoryStore out;
     WriteAppSettings(out, s);
     EXPECT_EQ(out.order,
               "x y w h purpose host port user2 pass path baud data parity stop tcp scale centerX "
-              "centerY baseMap tileServer tileUrl rinexVersion ");
+              "centerY baseMap tileServer tileUrl rinexVersion relayAddress ");
 }
 
 TEST(QtSettingsStore, EveryKeySurvivesASaveAndALoadInAPrivateFile) {
@@ -79,6 +81,7 @@ TEST(QtSettingsStore, EveryKeySurvivesASaveAndALoadInAPrivateFile) {
     s.centerX = -1;
     s.centerY = 123456789;
     s.rinexVersion = 3;
+    s.relayAddress = kRelayLoopback;
     s.baseMap = 1;
     s.tileUrl = u"http://127.0.0.1:8080/{z}/{x}/{y}.png?a=1&b=2";
     std::string file;
@@ -117,6 +120,7 @@ TEST(QtSettingsStore, EveryKeySurvivesASaveAndALoadInAPrivateFile) {
     EXPECT_EQ(r.centerX, -1);
     EXPECT_EQ(r.centerY, 123456789);
     EXPECT_EQ(r.rinexVersion, 3);
+    EXPECT_EQ(r.relayAddress, kRelayLoopback);
     EXPECT_EQ(r.baseMap, 1);
     EXPECT_EQ(r.tileServer, u"");
     EXPECT_EQ(r.tileUrl, s.tileUrl);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,47 @@ TEST(NumberEntries, SequenceRunsOverBothListsAndFixesPorts) {
     ASSERT_EQ(r.refusedRelayPorts.size(), 1u);
     EXPECT_EQ(r.refusedRelayPorts[0].entry, r.maps[1].at("C").get());
     EXPECT_EQ(r.refusedRelayPorts[0].port, 65537);
+}
+
+// A table longer than a 16-bit count: numbers keep rising, so a relay port
+// is start + row or refused, never a wrapped low port.
+TEST(NumberEntries, FortyThousandRowsNeverWrapRelayPorts) {
+    CasterRegistry r;
+    constexpr int kRows = 40000;
+    for (int i = 0; i < kRows; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "M%05d", i);  // name order is row order
+        auto e = std::make_unique<MountpointEntry>();
+        std::snprintf(e->name, sizeof e->name, "%s", name);
+        e->selected = 1;
+        e->tcpPort = 1;
+        r.maps[0][name] = std::move(e);
+    }
+    struct Case {
+        std::uint16_t start;
+        int row;
+        int port;  // 0: refused
+    };
+    for (const Case c : {Case{20000, 39000, 59000}, Case{30000, 35535, 65535},
+                         Case{30000, 35536, 0}, Case{30000, 39000, 0}}) {
+        r.ForEachEntry([](int, MountpointEntry& e) { e.tcpPort = 1; });
+        r.NumberEntries(c.start, 0);
+        char name[16];
+        std::snprintf(name, sizeof name, "M%05d", c.row);
+        const MountpointEntry& e = *r.maps[0].at(name);
+        EXPECT_EQ(e.sequence, c.row);
+        EXPECT_EQ(e.tcpPort, c.port) << c.start << " + " << c.row;
+        int refused = 0, lowest = 65536;
+        r.ForEachEntry([&](int, MountpointEntry& x) {
+            if (x.tcpPort == 0)
+                ++refused;
+            else
+                lowest = std::min(lowest, int{x.tcpPort});
+        });
+        EXPECT_EQ(refused, std::max(0, c.start + kRows - 1 - 65535)) << c.start;
+        EXPECT_EQ(lowest, c.start);  // no relay below the start port, none below 1024
+        EXPECT_EQ(static_cast<int>(r.refusedRelayPorts.size()), refused);
+    }
 }
 
 }  // namespace

@@ -253,5 +253,39 @@ TEST(Relay, PortInUseLeavesTheChannelRunningWithoutRelay) {
     platform::CloseSocket(occupier);
 }
 
+#ifndef _WIN32
+// Whether a connection to this machine's `ipv4` and `port` is accepted.
+bool Connects(std::uint32_t ipv4, std::uint16_t port) {
+    platform::SocketAddress a;
+    a.family = platform::kAddressFamilyIpv4;
+    a.port = platform::HostToNetwork16(port);
+    a.ipv4 = ipv4;
+    const platform::SocketHandle s = platform::CreateTcpSocket();
+    platform::SetNonBlocking(s, true);
+    const bool ok = platform::StartConnect(s, a) &&
+                    platform::WaitWritable(s, 1000) == platform::WaitResult::Ready &&
+                    platform::PendingSocketError(s) == 0;
+    platform::CloseSocket(s);
+    return ok;
+}
+
+TEST(Relay, LoopbackSettingServesThisComputerOnly) {
+    // Another address of this machine that is not the one a loopback relay
+    // binds: every 127.x.y.z reaches this machine.
+    const std::uint32_t other = platform::Ipv4FromOctets(127, 0, 0, 2);
+    for (const bool loopback : {true, false}) {
+        PacedCaster pc("x", 1);  // never sends: only the listener matters
+        ChannelRig rig(pc.caster.Address());
+        rig.entry.tcpPort = test::UnusedPort();
+        rig.context.relayLoopback = loopback;
+        rig.Start();
+        EXPECT_TRUE(WaitUntil(
+            [&] { return Connects(platform::Ipv4FromOctets(127, 0, 0, 1), rig.entry.tcpPort); }));
+        EXPECT_EQ(Connects(other, rig.entry.tcpPort), !loopback) << "loopback only: " << loopback;
+        rig.Stop();
+    }
+}
+#endif
+
 }  // namespace
 }  // namespace corvane

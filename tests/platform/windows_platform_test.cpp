@@ -61,6 +61,12 @@ TEST(WindowsPlatform, NarrowTextIsTheAnsiCodePage) {
     }
 }
 
+TEST(WindowsPlatform, NamesReadAsUtf8OrElseCodePage949) {
+    // Whatever the code page in use.
+    EXPECT_EQ(NameToWide("\xC7\xD1\xB1\xDB_CP949"), u"한글_CP949");
+    EXPECT_EQ(NameToWide("\xEC\x84\x9C\xEC\x9A\xB8"), u"서울");
+}
+
 TEST(WindowsPlatform, SerialPortsFromTheRegistry) {
     // The CI stage lists COM35 under HARDWARE\DEVICEMAP\SERIALCOMM.
     if (!std::getenv("CORVANE_EXPECT_COM35")) GTEST_SKIP() << "no test serial key written";

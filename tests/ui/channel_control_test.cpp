@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 
@@ -12,6 +14,7 @@
 #include "platform/serial.h"
 #include "tests/net/channel_test_support.h"
 #include "tests/support/pseudo_terminal.h"
+#include "tests/support/small_file_system.h"
 #include "tests/support/test_data.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/channel_control.h"
@@ -36,6 +39,7 @@ private slots:
     void startsTickedMountpointsInOrderAndShowsTheirState();
     void runningRefusesEdits();
     void stopThenStartMakesNewChannels();
+    void aFullDiskMarksTheRowUntilWritesResume();
     void closingWhileRunningStopsEveryChannel_data();
     void closingWhileRunningStopsEveryChannel();
     void rinexVersionOfTheSettingsIsWritten();
@@ -158,6 +162,34 @@ void ChannelControlTest::startsTickedMountpointsInOrderAndShowsTheirState() {
     QCOMPARE(runFlag.load(), 0);
     QVERIFY(dlg->Channels().Channels().empty());
     app->registry.ForEachEntry([](int, MountpointEntry& e) { QVERIFY(e.channel == nullptr); });
+}
+
+void ChannelControlTest::aFullDiskMarksTheRowUntilWritesResume() {
+    test::TempDir out;
+    test::SmallFileSystem disk(out.Path(), "64k");
+    if (!disk.Mounted()) QSKIP("mounting a tmpfs is not permitted here");
+    disk.Fill();
+    app->settings.path = QString::fromStdString(out.Path()).toStdU16String();
+    Open({{"BETA", {0, 0, kOutputRaw}}});
+    QTest::mouseClick(Button(1035), Qt::LeftButton);
+    MountListModel* rows = dlg->MountRows();
+    auto note = [&] {
+        return rows->data(rows->index(RowOf("BETA"), 1), Qt::ToolTipRole).toString();
+    };
+    QVERIFY(WaitFor([&] { return !note().isEmpty(); }, 10000));
+    // Which output, since when, which file and why.
+    const QString failing = note();
+    QVERIFY2(failing.startsWith("BIN 저장 실패 20"), qPrintable(failing));
+    QVERIFY2(failing.contains(QString::fromStdString(out.Path() + "/BETA_")), qPrintable(failing));
+    QVERIFY2(failing.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(failing));
+    QVERIFY(rows->WriteFailing(RowOf("BETA")));
+    QVERIFY(!rows->data(rows->index(RowOf("BETA"), 5), Qt::DecorationRole).isNull());
+    disk.Free();
+    QVERIFY(WaitFor([&] { return note().startsWith("BIN 저장 재개"); }, 10000));
+    QVERIFY2(note().contains(" 바이트 손실: "), qPrintable(note()));
+    QVERIFY(!rows->WriteFailing(RowOf("BETA")));
+    QTest::mouseClick(Button(1035), Qt::LeftButton);
+    QVERIFY(!note().isEmpty());  // the run's note stays after Stop
 }
 
 void ChannelControlTest::runningRefusesEdits() {

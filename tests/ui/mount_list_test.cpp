@@ -52,6 +52,9 @@ private slots:
     void saveColumnStaysReadableAfterADrag();
     void bitRatesAbove16Bits();
     void serialPortPluggedInLaterIsOffered();
+}
+
+    void hostileAndCp949NamesShownVisibly();
 
 private:
     void Open(std::vector<std::pair<std::string, MountpointSettings>> ticked = {});
@@ -508,6 +511,26 @@ void MountListTest::serialPortPluggedInLaterIsOffered() {
     QVERIFY2(Cell(row, 4) == "COM29", qPrintable(seen.join(',')));
     QCOMPARE(dlg->MountRows()->ToolTip(row, 4), QString::fromStdString(pty.Device()));
 #endif
+}
+
+void MountListTest::hostileAndCp949NamesShownVisibly() {
+    builtin = std::make_unique<TestCaster>(std::vector<TestMount>{{"RLO\u202eTXT.EXE"},
+                                                                  {"CTRL\x1b[31mRED"},
+                                                                  {"C1\xc2\x9b"
+                                                                   "2J"},
+                                                                  {"ZW\u200bX\u2067"},
+                                                                  {"\xC7\xD1\xB1\xDB_CP949"}});
+    test::PointApp(*app, builtin->Port(), 0);
+    Open({{"RLO\u202eTXT.EXE", {0, 0, 0}}});
+    for (const QString& shown :
+         {QStringLiteral("RLO\\u202ETXT.EXE"), QStringLiteral("CTRL\\u001B[31mRED"),
+          QStringLiteral("C1\\u009B2J"), QStringLiteral("ZW\\u200BX\\u2067"),
+          QString::fromUtf8("한글_CP949")})
+        QVERIFY2(RowOf(shown) >= 0, qPrintable(shown));
+    // The map is told the same text.
+    dlg->ListControl().TickClicked(RowOf("RLO\\u202ETXT.EXE"), false);
+    QVERIFY(!map->updateMark.empty());
+    QCOMPARE(map->updateMark.back(), QStringLiteral("RLO\\u202ETXT.EXE=0"));
 }
 
 }  // namespace corvane

@@ -1,6 +1,6 @@
 #include "ui/map/map_markers.h"
 
-#include "platform/text_encoding.h"
+#include "app/display_name.h"
 #include "ui/map/map_page_calls.h"
 
 namespace corvane {
@@ -10,10 +10,7 @@ bool HasPosition(const MountpointEntry& e) { return e.latitude != 0 && e.longitu
 
 }  // namespace
 
-QString MarkKey(const MountpointEntry& entry) {
-    const std::u16string wide = platform::NarrowToWide(entry.name);
-    return QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size()));
-}
+QString MarkKey(const MountpointEntry& entry) { return DisplayName(entry); }
 
 void PlaceMarkers(MapPageCalls& page, const CasterRegistry& registry, int mapCaster) {
     page.ClearMarks();
