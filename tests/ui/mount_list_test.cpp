@@ -52,8 +52,6 @@ private slots:
     void saveColumnStaysReadableAfterADrag();
     void bitRatesAbove16Bits();
     void serialPortPluggedInLaterIsOffered();
-}
-
     void hostileAndCp949NamesShownVisibly();
 
 private:
