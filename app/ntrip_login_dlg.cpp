@@ -14,6 +14,7 @@
 #include "app/corvane_app.h"
 #include "app/desk_resources.h"
 #include "app/dialog_keys.h"
+#include "corvane_version.h"
 #include "net/authorization.h"
 #include "net/connection_helpers.h"
 
@@ -48,7 +49,9 @@ QString PurposeText(int index) {
     return index >= 0 && index < kPurposeCount ? QString::fromUtf8(kPurposes[index]) : QString();
 }
 
-QString LoginVersionText() { return QString::asprintf("버전:%02d.%02d.%02d", 20, 4, 17); }
+QString LoginVersionText() {
+    return QString::asprintf("버전:%02d.%02d.%02d", kVersionMajor, kVersionMinor, kVersionPatch);
+}
 
 QString LoginFailureText() {
     return QStringLiteral("네트워크 또는 방화벽 상태를 확인하여 주십시요!");

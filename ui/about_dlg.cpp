@@ -6,15 +6,9 @@
 #include "app/desk_resources.h"
 #include "app/dialog_template.h"
 #include "app/template_dialog.h"
+#include "corvane_version.h"
 
 namespace corvane {
-namespace {
-
-constexpr int kVersionMajor = 20;
-constexpr int kVersionMinor = 4;
-constexpr int kVersionPatch = 17;
-
-}  // namespace
 
 QString CAboutDlg::VersionLine() {
     return QString::asprintf("Corvane, %s %02d.%02d.%02d", "버전", kVersionMajor, kVersionMinor,

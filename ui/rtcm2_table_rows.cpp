@@ -25,11 +25,19 @@ TableRows SatelliteRows(const Sat (&sats)[kRtcm2MaxSats], Fn row) {
 std::u16string UdreRangeText(int health, int udre) {
     if (health < 0 || health >= kUdreHealthRows) return {};
     const double* bounds = kUdreBounds[health];
-    if (udre <= 0) return u"ε" + CellText("<=%.3f", bounds[0]);
-    if (udre <= 14)
-        return CellText("%.3f", bounds[udre - 1]) + u"<ε" + CellText("<=%.3f", bounds[udre]);
-    // Beyond the last bound of the row.
-    return u"ε" + CellText(">%.3f", bounds[14]);
+    // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict for
+    // u"ε" + std::u16string (libstdc++'s insert at the front).
+    std::u16string text;
+    if (udre <= 0) {
+        text.append(u"ε").append(CellText("<=%.3f", bounds[0]));
+    } else if (udre <= 14) {
+        text.append(CellText("%.3f", bounds[udre - 1]))
+            .append(u"<ε")
+            .append(CellText("<=%.3f", bounds[udre]));
+    } else {  // beyond the last bound of the row
+        text.append(u"ε").append(CellText(">%.3f", bounds[14]));
+    }
+    return text;
 }
 
 TableRows CorrectionRows(const Rec01& rec) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "corvane_version.h"
 #include "platform/clock.h"
 
 namespace corvane {
@@ -96,7 +97,7 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& argume
         return std::nullopt;
     }
     if (p.isSet(version)) {
-        *info = "corvane-cli " CORVANE_VERSION "\n";
+        *info = std::string("corvane-cli ") + kVersionText + "\n";
         return std::nullopt;
     }
 

@@ -1,7 +1,13 @@
 # Runs `npm ci` in NPM_DIR quietly: its output is shown only when it fails.
-#   cmake -DNPM=... -DNPM_DIR=... -P npm_ci.cmake
+# With NPM_CACHE, offline from that npm cache folder.
+#   cmake -DNPM=... -DNPM_DIR=... [-DNPM_CACHE=...] -P npm_ci.cmake
+set(offline "")
+if(NPM_CACHE)
+  set(offline --offline --cache "${NPM_CACHE}")
+endif()
 execute_process(
   COMMAND "${NPM}" ci --no-audit --no-fund --no-update-notifier --no-progress --loglevel=error
+          ${offline}
   WORKING_DIRECTORY "${NPM_DIR}"
   RESULT_VARIABLE result
   OUTPUT_VARIABLE output
