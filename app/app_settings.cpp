@@ -46,6 +46,9 @@ AppSettings ReadAppSettings(SettingsStore& store) {
     s.tileUrl = CutText(store.ReadText("tileUrl", d.tileUrl), kMaxUrlText);
     // Anything but 3 keeps the 2.11 files.
     s.rinexVersion = store.ReadInt("rinexVersion", d.rinexVersion) == 3 ? 3 : 2;
+    s.worldScale = store.ReadInt("worldScale", d.worldScale);
+    s.worldCenterX = store.ReadInt("worldCenterX", d.worldCenterX);
+    s.worldCenterY = store.ReadInt("worldCenterY", d.worldCenterY);
     return s;
 }
 
@@ -72,6 +75,9 @@ void WriteAppSettings(SettingsStore& store, const AppSettings& s) {
     store.WriteText("tileServer", s.tileServer);
     store.WriteText("tileUrl", s.tileUrl);
     store.WriteInt("rinexVersion", s.rinexVersion);
+    store.WriteInt("worldScale", s.worldScale);
+    store.WriteInt("worldCenterX", s.worldCenterX);
+    store.WriteInt("worldCenterY", s.worldCenterY);
 }
 
 }  // namespace corvane

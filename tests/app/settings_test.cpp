@@ -26,6 +26,7 @@ TEST(AppSettings, FirstRunDefaults) {
     EXPECT_EQ(s.tcp, 5000);
     EXPECT_EQ(s.centerX, 1827768);
     EXPECT_EQ(s.centerY, 989862);
+    EXPECT_EQ(s.baseMap, kBaseMapAutomatic);
     EXPECT_EQ(s.path, platform::NarrowToWide(std::string(std::getenv("HOME")) + "/Corvane"));
 }
 
@@ -53,7 +54,7 @@ TEST(AppSettings, ClampsCutsAndKeyOrder) {
     WriteAppSettings(out, s);
     EXPECT_EQ(out.order,
               "x y w h purpose host port user2 pass path baud data parity stop tcp scale centerX "
-              "centerY baseMap tileServer tileUrl rinexVersion ");
+              "centerY baseMap tileServer tileUrl rinexVersion worldScale worldCenterX worldCenterY ");
 }
 
 TEST(QtSettingsStore, EveryKeySurvivesASaveAndALoadInAPrivateFile) {
@@ -80,6 +81,9 @@ TEST(QtSettingsStore, EveryKeySurvivesASaveAndALoadInAPrivateFile) {
     s.centerY = 123456789;
     s.rinexVersion = 3;
     s.baseMap = 1;
+    s.worldScale = 5;
+    s.worldCenterX = -4000000;
+    s.worldCenterY = 1300000;
     s.tileUrl = u"http://127.0.0.1:8080/{z}/{x}/{y}.png?a=1&b=2";
     std::string file;
     {
@@ -118,6 +122,9 @@ TEST(QtSettingsStore, EveryKeySurvivesASaveAndALoadInAPrivateFile) {
     EXPECT_EQ(r.centerY, 123456789);
     EXPECT_EQ(r.rinexVersion, 3);
     EXPECT_EQ(r.baseMap, 1);
+    EXPECT_EQ(r.worldScale, 5);
+    EXPECT_EQ(r.worldCenterX, -4000000);
+    EXPECT_EQ(r.worldCenterY, 1300000);
     EXPECT_EQ(r.tileServer, u"");
     EXPECT_EQ(r.tileUrl, s.tileUrl);
     unsetenv("XDG_CONFIG_HOME");

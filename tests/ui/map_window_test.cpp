@@ -20,6 +20,7 @@
 #include "ui/corvane_dlg.h"
 #include "ui/map/browser.h"
 #include "ui/map/map_page_files.h"
+#include "ui/map/map_page_options.h"
 #include "ui/map_view.h"
 #include "ui/mount_list_controller.h"
 
@@ -129,11 +130,15 @@ private slots:
         app_->registry.ResolveCaster(1);
         app_->registry.remembered[0]["SEOI_RTCM31"] = {};
         app_->registry.remembered[1]["FOREIGN"] = {};
+        app_->settings.baseMap = kBaseMapNational;
         app_->settings.scale = 3;
         app_->settings.centerX = kNorthing;
         app_->settings.centerY = kEasting;
         app_->settings.tileServer =
             QStringLiteral("http://127.0.0.1:%1/wmts").arg(tiles_.serverPort()).toStdU16String();
+        app_->settings.tileUrl = QStringLiteral("http://127.0.0.1:%1/xyz/{z}/{x}/{y}.png")
+                                     .arg(tiles_.serverPort())
+                                     .toStdU16String();
         tiles_.requests.clear();
     }
     void cleanup() {
@@ -178,6 +183,76 @@ private slots:
         QCOMPARE(app_->settings.scale, 6);
         QCOMPARE(app_->settings.centerX, 1900000);
         QCOMPARE(app_->settings.centerY, 1000000);
+    }
+
+    // Each map keeps its own view: moving the world map leaves the national
+    // map's view alone and the other way round, over restarts.
+    void eachMapKeepsItsViewOverARestart() {
+        AppSettings& s = app_->settings;
+        s.baseMap = kBaseMapWorld;
+        s.worldScale = 3;
+        s.worldCenterX = 4509031;  // 37.5 N, 127.0 E in Web Mercator
+        s.worldCenterY = 14137575;
+        auto w = OpenWindow();
+        QVERIFY(w);
+        QVERIFY(WaitUntil([&] { return tiles_.requests.filter(QStringLiteral("/xyz/3/")).size() > 0; }));
+        Evaluate(Browser(*w), QStringLiteral("MoveMap(5, 6124000, 1291000), 0"));  // Munich
+        QVERIFY(WaitUntil([&] { return s.worldScale == 5; }));
+        QCOMPARE(s.worldCenterX, 6124000);
+        QCOMPARE(s.worldCenterY, 1291000);
+        QCOMPARE(s.scale, 3);
+        QCOMPARE(s.centerX, kNorthing);
+        w->done(0);
+        w.reset();
+
+        s.baseMap = kBaseMapNational;
+        tiles_.requests.clear();
+        w = OpenWindow();
+        QVERIFY(w);
+        QVERIFY(WaitUntil(
+            [&] { return tiles_.requests.filter(QStringLiteral("TileMatrix=9&")).size() > 0; }));
+        Evaluate(Browser(*w), QStringLiteral("MoveMap(6, 1900000, 1000000), 0"));
+        QVERIFY(WaitUntil([&] { return s.scale == 6; }));
+        QCOMPARE(s.worldScale, 5);
+        QCOMPARE(s.worldCenterX, 6124000);
+        QCOMPARE(s.worldCenterY, 1291000);
+        w->done(0);
+        w.reset();
+
+        s.baseMap = kBaseMapWorld;
+        tiles_.requests.clear();
+        w = OpenWindow();
+        QVERIFY(w);
+        QVERIFY(WaitUntil([&] { return tiles_.requests.filter(QStringLiteral("/xyz/5/")).size() > 0; }));
+        QCOMPARE(s.worldScale, 5);
+        QCOMPARE(s.worldCenterX, 6124000);
+        QCOMPARE(s.worldCenterY, 1291000);
+        QCOMPARE(s.scale, 6);
+        QCOMPARE(s.centerX, 1900000);
+        QCOMPARE(s.centerY, 1000000);
+    }
+
+    // Without a choice the national map is shown until a caster lists a
+    // mountpoint beyond it (FAR, at 48.1 N 11.5 E, in the manual caster).
+    void theWorldMapComesWithMountpointsBeyondKorea() {
+        app_->settings.baseMap = kBaseMapAutomatic;
+        manual_ = TableCaster({Str("FOREIGN", "37.5", "127.0")});
+        app_->registry.configs[1].port = manual_->Port();
+        app_->registry.ResolveCaster(1);
+        auto w = OpenWindow();
+        QVERIFY(w);
+        auto& view = static_cast<MapView&>(w->Map());
+        QCOMPARE(view.BaseMap(), kBaseMapNational);
+        w->done(0);
+        w.reset();
+
+        manual_ = TableCaster({Str("FOREIGN", "37.5", "127.0"), Str("FAR", "48.1", "11.5")});
+        app_->registry.configs[1].port = manual_->Port();
+        app_->registry.ResolveCaster(1);
+        w = OpenWindow();
+        QVERIFY(w);
+        QVERIFY(WaitUntil([&] { return static_cast<MapView&>(w->Map()).BaseMap() == kBaseMapWorld; }));
+        QVERIFY(WaitUntil([&] { return tiles_.requests.filter(QStringLiteral("/xyz/")).size() > 0; }));
     }
 
     void markersOfBothCastersAndTicksInStep() {

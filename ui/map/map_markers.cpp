@@ -2,6 +2,7 @@
 
 #include "platform/text_encoding.h"
 #include "ui/map/map_page_calls.h"
+#include "ui/map/map_page_options.h"
 
 namespace corvane {
 namespace {
@@ -13,6 +14,13 @@ bool HasPosition(const MountpointEntry& e) { return e.latitude != 0 && e.longitu
 QString MarkKey(const MountpointEntry& entry) {
     const std::u16string wide = platform::NarrowToWide(entry.name);
     return QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size()));
+}
+
+bool MountpointsBeyondNationalMap(const CasterRegistry& registry) {
+    for (const MountpointMap& map : registry.maps)
+        for (const auto& [name, e] : map)
+            if (HasPosition(*e) && BeyondNationalMap(e->latitude, e->longitude)) return true;
+    return false;
 }
 
 void PlaceMarkers(MapPageCalls& page, const CasterRegistry& registry, int mapCaster) {

@@ -1,0 +1,88 @@
+// The base map that needs no server: land, coastlines and country borders
+// of Natural Earth (world-atlas), built into the page. It is drawn under the
+// tiles, so that the map stays a map when no tiles load. The coarse data
+// (1:110m) serves the small scales, the finer (1:50m) the closer ones.
+import countries110 from 'world-atlas/countries-110m.json';
+import countries50 from 'world-atlas/countries-50m.json';
+import { feature, mesh } from 'topojson-client';
+import { clipPolygon, clipPolyline } from 'lineclip';
+import Feature from 'ol/Feature.js';
+import MultiLineString from 'ol/geom/MultiLineString.js';
+import MultiPolygon from 'ol/geom/MultiPolygon.js';
+import LayerGroup from 'ol/layer/Group.js';
+import VectorLayer from 'ol/layer/Vector.js';
+import VectorSource from 'ol/source/Vector.js';
+import { Fill, Stroke, Style } from 'ol/style.js';
+import { transform } from 'ol/proj.js';
+import { NATIONAL_CLIP_BOX, NATIONAL_PROJECTION, POSITION_PROJECTION } from './projections.js';
+
+export const LAND_COLOUR = '#fcf8e3';
+export const SEA_COLOUR = '#c6dcec';
+const COAST_COLOUR = '#8aa8bd';
+const BORDER_COLOUR = '#b49a8c';
+export const NATURAL_EARTH = 'Made with Natural Earth';
+
+const landStyle = new Style({
+  fill: new Fill({ color: LAND_COLOUR }),
+  stroke: new Stroke({ color: COAST_COLOUR, width: 1 }),
+});
+const borderStyle = new Style({ stroke: new Stroke({ color: BORDER_COLOUR, width: 1, lineDash: [4, 3] }) });
+
+// Polygons (as rings of [lon, lat]) cut to the box; rings that vanish are dropped.
+function clipPolygons(polygons, box) {
+  const out = [];
+  for (const rings of polygons) {
+    const clipped = rings.map((ring) => clipPolygon(ring, box)).filter((ring) => ring.length >= 3);
+    if (clipped.length > 0) out.push(clipped);
+  }
+  return out;
+}
+
+function clipLines(lines, box) {
+  const out = [];
+  for (const line of lines) clipPolyline(line, box, out);
+  return out.filter((line) => line.length >= 2);
+}
+
+function asPolygons(geometry) {
+  if (!geometry) return [];
+  return geometry.type === 'Polygon' ? [geometry.coordinates] : geometry.coordinates;
+}
+
+// The land and the borders of one topology as features in `projection`.
+function features(topology, projection) {
+  const national = projection === NATIONAL_PROJECTION;
+  let polygons = feature(topology, topology.objects.land).features.flatMap((f) => asPolygons(f.geometry));
+  let lines = mesh(topology, topology.objects.countries, (a, b) => a !== b).coordinates;
+  if (national) {
+    polygons = clipPolygons(polygons, NATIONAL_CLIP_BOX);
+    lines = clipLines(lines, NATIONAL_CLIP_BOX);
+  }
+  const project = (point) => transform(point, POSITION_PROJECTION, projection);
+  const land = new Feature(new MultiPolygon(polygons.map((rings) => rings.map((ring) => ring.map(project)))));
+  land.setStyle(landStyle);
+  const borders = new Feature(new MultiLineString(lines.map((line) => line.map(project))));
+  borders.setStyle(borderStyle);
+  return [land, borders];
+}
+
+// Resolutions (map units per pixel) above which the coarse data is drawn.
+const COARSE_ABOVE = { [NATIONAL_PROJECTION]: 2500, 'EPSG:3857': 5000 };
+
+// The offline base map for a view in `projection`: one group of two layers,
+// of which one is drawn at a time.
+export function createOfflineLayer(projection) {
+  const switchAt = COARSE_ABOVE[projection] ?? 5000;
+  const layer = (topology, limits) => new VectorLayer({
+    source: new VectorSource({ features: features(topology, projection), attributions: NATURAL_EARTH, wrapX: false }),
+    updateWhileInteracting: false,
+    ...limits,
+  });
+  return new LayerGroup({
+    zIndex: 0,
+    layers: [
+      layer(countries110, { minResolution: switchAt }),
+      layer(countries50, { maxResolution: switchAt }),
+    ],
+  });
+}
