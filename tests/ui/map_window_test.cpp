@@ -307,23 +307,32 @@ private slots:
         QVERIFY(WaitUntil([&] { return Entry(0, "SEOI-RTCM32").selected == 1; }));
     }
 
-    // The window with the map and its markers. With CORVANE_SCREENSHOT_DIR
-    // set, the picture is saved there as main_window_map.png.
+    // The window with the map and its markers on the offline base map (no
+    // tile server), stations over Korea, neighbours drawn as clusters. With
+    // CORVANE_SCREENSHOT_DIR set, the picture is saved there as
+    // main_window_map.png.
     void screenshotShowsTheMarkers() {
         builtin_ = TableCaster(
             {Str("SEOI_RTCM31", "37.5", "127.0"), Str("SEOI-RTCM32", "37.5", "127.0"),
-             Str("SOKC_RTCM32", "38.21", "128.59"), Str("JEOJ-RTCM31", "33.51", "126.53"),
-             Str("ULLE_RTCM32", "37.48", "130.9"), Str("MOKPO_VRS", "34.81", "126.39"),
-             Str("BUSAN-VRS", "35.18", "129.08"), Str("GWANGJU", "35.16", "126.85"),
-             Str("ZERO", "0.0", "127.0")});
+             Str("INCH_RTCM32", "37.46", "126.7"), Str("SUWN_RTCM32", "37.27", "127.03"),
+             Str("CHUN_RTCM32", "37.88", "127.73"), Str("SOKC_RTCM32", "38.21", "128.59"),
+             Str("GANG_RTCM32", "37.75", "128.9"), Str("ULLE_RTCM32", "37.48", "130.9"),
+             Str("DAEJ_RTCM32", "36.35", "127.38"), Str("CHJU_RTCM32", "36.64", "127.49"),
+             Str("ANDG_RTCM32", "36.57", "128.73"), Str("POHA_RTCM32", "36.02", "129.34"),
+             Str("JEON_RTCM32", "35.82", "127.15"), Str("GWANGJU", "35.16", "126.85"),
+             Str("MOKPO_VRS", "34.81", "126.39"), Str("YEOS_RTCM32", "34.76", "127.66"),
+             Str("TONG_RTCM32", "34.85", "128.43"), Str("BUSAN-VRS", "35.18", "129.08"),
+             Str("JEOJ-RTCM31", "33.51", "126.53"), Str("FUKU_RTCM32", "33.59", "130.40"),
+             Str("DALI_RTCM32", "38.91", "121.6"), Str("ZERO", "0.0", "127.0")});
         app_->registry.SetBuiltinCaster("127.0.0.1", builtin_->Port());
         app_->registry.ResolveCaster(0);
         app_->registry.remembered[0]["BUSAN-VRS"] = {};
-        app_->settings.scale = 0;
+        app_->settings.tileServer = u"http://127.0.0.1:9/wmts";
+        app_->settings.scale = 1;
+        app_->settings.centerX = 1778360;  // 36.0 N, 128.2 E
+        app_->settings.centerY = 1063090;
         auto w = OpenWindow({1280, 800});
         QVERIFY(w);
-        QTest::qWait(1000);
-        QVERIFY(OpenPopup(*w));
         // The ticked green marker of BUSAN-VRS is drawn somewhere on the map.
         QImage shot;
         const auto darkGreen = [&shot] {
@@ -333,7 +342,7 @@ private slots:
             return false;
         };
         QVERIFY(WaitUntil([&] {
-            QTest::qWait(500);  // tiles and markers drawn
+            QTest::qWait(500);  // base map and markers drawn
             shot = w->grab().toImage();
             return darkGreen();
         }));
