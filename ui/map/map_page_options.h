@@ -27,9 +27,9 @@ inline bool IsWorldMap(int baseMap) { return baseMap == kBaseMapWorld; }
 
 MapPageOptions MapPageOptionsFrom(const AppSettings& settings, int baseMap);
 
-// Whether a position lies where the national map cannot show it. The test is
-// a longitude/latitude box inside the national grid (116 to 145 degrees
-// east, 29 to 52 degrees north; the page uses the same box).
+// Whether a position may lie beyond the national map: outside the
+// longitude/latitude box 116 to 145 degrees east, 29 to 52 degrees north,
+// which lies wholly inside the national grid.
 bool BeyondNationalMap(double lat, double lon);
 
 }  // namespace corvane

@@ -1,14 +1,17 @@
 // The base map that needs no server: land, coastlines and country borders
 // of Natural Earth (world-atlas), built into the page. It is drawn under the
 // tiles, so that the map stays a map when no tiles load. The coarse data
-// (1:110m) serves the small scales, the finer (1:50m) the closer ones.
+// (1:110m) serves the small scales, the finer (1:50m) the closer ones, and
+// around Korea the finest (1:10m, cut to a box at build time) the closest.
 import countries110 from 'world-atlas/countries-110m.json';
 import countries50 from 'world-atlas/countries-50m.json';
+import detail from 'corvane-detail';
 import { feature, mesh } from 'topojson-client';
 import { clipPolygon, clipPolyline } from 'lineclip';
 import Feature from 'ol/Feature.js';
 import MultiLineString from 'ol/geom/MultiLineString.js';
 import MultiPolygon from 'ol/geom/MultiPolygon.js';
+import { fromExtent } from 'ol/geom/Polygon.js';
 import LayerGroup from 'ol/layer/Group.js';
 import VectorLayer from 'ol/layer/Vector.js';
 import VectorSource from 'ol/source/Vector.js';
@@ -26,6 +29,7 @@ const landStyle = new Style({
   fill: new Fill({ color: LAND_COLOUR }),
   stroke: new Stroke({ color: COAST_COLOUR, width: 1 }),
 });
+const seaStyle = new Style({ fill: new Fill({ color: SEA_COLOUR }) });
 const borderStyle = new Style({ stroke: new Stroke({ color: BORDER_COLOUR, width: 1, lineDash: [4, 3] }) });
 
 // Polygons (as rings of [lon, lat]) cut to the box; rings that vanish are dropped.
@@ -66,23 +70,47 @@ function features(topology, projection) {
   return [land, borders];
 }
 
-// Resolutions (map units per pixel) above which the coarse data is drawn.
-const COARSE_ABOVE = { [NATIONAL_PROJECTION]: 2500, 'EPSG:3857': 5000 };
+// The close-zoom data as features in `projection`: the box as sea, which
+// hides the coarser data under it, then the land and the borders.
+function detailFeatures(projection) {
+  const project = (point) => transform(point, POSITION_PROJECTION, projection);
+  const sea = new Feature(fromExtent(detail.box));
+  sea.getGeometry().applyTransform((input, output, stride) => {
+    const n = input.length;
+    for (let i = 0; i < n; i += stride) {
+      const [x, y] = project([input[i], input[i + 1]]);
+      output[i] = x;
+      output[i + 1] = y;
+    }
+    return output;
+  });
+  sea.setStyle(seaStyle);
+  const land = new Feature(new MultiPolygon(detail.land.map((rings) => rings.map((ring) => ring.map(project)))));
+  land.setStyle(landStyle);
+  const borders = new Feature(new MultiLineString(detail.borders.map((line) => line.map(project))));
+  borders.setStyle(borderStyle);
+  return [sea, land, borders];
+}
 
-// The offline base map for a view in `projection`: one group of two layers,
-// of which one is drawn at a time.
+// Resolutions (map units per pixel) above which the coarse data is drawn,
+// and below which the close-zoom data is.
+const COARSE_ABOVE = { [NATIONAL_PROJECTION]: 2500, 'EPSG:3857': 5000 };
+const DETAIL_BELOW = { [NATIONAL_PROJECTION]: 500, 'EPSG:3857': 1300 };
+
+// The offline base map for a view in `projection`: one group of layers, of
+// which the 1:110m or the 1:50m one is drawn, and close up the 1:10m box over it.
 export function createOfflineLayer(projection) {
   const switchAt = COARSE_ABOVE[projection] ?? 5000;
-  const layer = (topology, limits) => new VectorLayer({
-    source: new VectorSource({ features: features(topology, projection), attributions: NATURAL_EARTH, wrapX: false }),
-    updateWhileInteracting: false,
+  const layer = (list, limits) => new VectorLayer({
+    source: new VectorSource({ features: list, attributions: NATURAL_EARTH, wrapX: false }),
     ...limits,
   });
   return new LayerGroup({
     zIndex: 0,
     layers: [
-      layer(countries110, { minResolution: switchAt }),
-      layer(countries50, { maxResolution: switchAt }),
+      layer(features(countries110, projection), { minResolution: switchAt }),
+      layer(features(countries50, projection), { maxResolution: switchAt }),
+      layer(detailFeatures(projection), { maxResolution: DETAIL_BELOW[projection] ?? 1300, zIndex: 1 }),
     ],
   });
 }

@@ -18,10 +18,6 @@ export const NATIONAL_EXTENT = [-200000, 977075.0126167308, 2843715.5189921437, 
 // projected (the transverse Mercator breaks down far from its meridian).
 export const NATIONAL_CLIP_BOX = [95, 10, 170, 65];
 
-// Positions inside this longitude/latitude box lie inside the national grid
-// (the host uses the same box to choose the world map).
-export const NATIONAL_POSITION_BOX = [116, 29, 145, 52];
-
 proj4.defs(POSITION_PROJECTION, '+proj=longlat +ellps=WGS84 +datum=WGS84 +no_defs');
 proj4.defs(NATIONAL_PROJECTION,
   '+proj=tmerc +lat_0=38 +lon_0=127.5 +k=0.9996 +x_0=1000000 +y_0=2000000 ' +
