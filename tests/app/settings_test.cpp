@@ -54,7 +54,8 @@ TEST(AppSettings, ClampsCutsAndKeyOrder) {
     WriteAppSettings(out, s);
     EXPECT_EQ(out.order,
               "x y w h purpose host port user2 pass path baud data parity stop tcp scale centerX "
-              "centerY baseMap tileServer tileUrl rinexVersion worldScale worldCenterX worldCenterY ");
+              "centerY baseMap tileServer tileUrl rinexVersion worldScale worldCenterX "
+              "worldCenterY ");
 }
 
 TEST(QtSettingsStore, EveryKeySurvivesASaveAndALoadInAPrivateFile) {

@@ -85,7 +85,7 @@ private slots:
         AddEntry(korea, 0, "SEOI", 37.5f, 127.0f, false);
         AddEntry(korea, 1, "JEJU", 33.5f, 126.5f, false);
         AddEntry(korea, 1, "NOPOS", 0.0f, 0.0f, false);  // no position: not beyond
-        const CasterRegistry mixed = Casters();           // FOREIGN, OTHER in Europe
+        const CasterRegistry mixed = Casters();          // FOREIGN, OTHER in Europe
         const struct {
             int setting;
             const CasterRegistry* casters;

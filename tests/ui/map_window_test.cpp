@@ -195,7 +195,8 @@ private slots:
         s.worldCenterY = 14137575;
         auto w = OpenWindow();
         QVERIFY(w);
-        QVERIFY(WaitUntil([&] { return tiles_.requests.filter(QStringLiteral("/xyz/3/")).size() > 0; }));
+        QVERIFY(WaitUntil(
+            [&] { return tiles_.requests.filter(QStringLiteral("/xyz/3/")).size() > 0; }));
         Evaluate(Browser(*w), QStringLiteral("MoveMap(5, 6124000, 1291000), 0"));  // Munich
         QVERIFY(WaitUntil([&] { return s.worldScale == 5; }));
         QCOMPARE(s.worldCenterX, 6124000);
@@ -223,7 +224,8 @@ private slots:
         tiles_.requests.clear();
         w = OpenWindow();
         QVERIFY(w);
-        QVERIFY(WaitUntil([&] { return tiles_.requests.filter(QStringLiteral("/xyz/5/")).size() > 0; }));
+        QVERIFY(WaitUntil(
+            [&] { return tiles_.requests.filter(QStringLiteral("/xyz/5/")).size() > 0; }));
         QCOMPARE(s.worldScale, 5);
         QCOMPARE(s.worldCenterX, 6124000);
         QCOMPARE(s.worldCenterY, 1291000);
@@ -251,8 +253,10 @@ private slots:
         app_->registry.ResolveCaster(1);
         w = OpenWindow();
         QVERIFY(w);
-        QVERIFY(WaitUntil([&] { return static_cast<MapView&>(w->Map()).BaseMap() == kBaseMapWorld; }));
-        QVERIFY(WaitUntil([&] { return tiles_.requests.filter(QStringLiteral("/xyz/")).size() > 0; }));
+        QVERIFY(
+            WaitUntil([&] { return static_cast<MapView&>(w->Map()).BaseMap() == kBaseMapWorld; }));
+        QVERIFY(
+            WaitUntil([&] { return tiles_.requests.filter(QStringLiteral("/xyz/")).size() > 0; }));
     }
 
     void markersOfBothCastersAndTicksInStep() {
@@ -313,17 +317,17 @@ private slots:
     // main_window_map.png.
     void screenshotShowsTheMarkers() {
         builtin_ = TableCaster(
-            {Str("SEOI_RTCM31", "37.5", "127.0"), Str("SEOI-RTCM32", "37.5", "127.0"),
-             Str("INCH_RTCM32", "37.46", "126.7"), Str("SUWN_RTCM32", "37.27", "127.03"),
+            {Str("SEOI_RTCM31", "37.5", "127.0"),   Str("SEOI-RTCM32", "37.5", "127.0"),
+             Str("INCH_RTCM32", "37.46", "126.7"),  Str("SUWN_RTCM32", "37.27", "127.03"),
              Str("CHUN_RTCM32", "37.88", "127.73"), Str("SOKC_RTCM32", "38.21", "128.59"),
-             Str("GANG_RTCM32", "37.75", "128.9"), Str("ULLE_RTCM32", "37.48", "130.9"),
+             Str("GANG_RTCM32", "37.75", "128.9"),  Str("ULLE_RTCM32", "37.48", "130.9"),
              Str("DAEJ_RTCM32", "36.35", "127.38"), Str("CHJU_RTCM32", "36.64", "127.49"),
              Str("ANDG_RTCM32", "36.57", "128.73"), Str("POHA_RTCM32", "36.02", "129.34"),
              Str("JEON_RTCM32", "35.82", "127.15"), Str("GWANGJU", "35.16", "126.85"),
-             Str("MOKPO_VRS", "34.81", "126.39"), Str("YEOS_RTCM32", "34.76", "127.66"),
+             Str("MOKPO_VRS", "34.81", "126.39"),   Str("YEOS_RTCM32", "34.76", "127.66"),
              Str("TONG_RTCM32", "34.85", "128.43"), Str("BUSAN-VRS", "35.18", "129.08"),
              Str("JEOJ-RTCM31", "33.51", "126.53"), Str("FUKU_RTCM32", "33.59", "130.40"),
-             Str("DALI_RTCM32", "38.91", "121.6"), Str("ZERO", "0.0", "127.0")});
+             Str("DALI_RTCM32", "38.91", "121.6"),  Str("ZERO", "0.0", "127.0")});
         app_->registry.SetBuiltinCaster("127.0.0.1", builtin_->Port());
         app_->registry.ResolveCaster(0);
         app_->registry.remembered[0]["BUSAN-VRS"] = {};

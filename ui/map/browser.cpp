@@ -90,19 +90,21 @@ void CBrowser::EndCalls() {
     // One array literal of [name, arguments] pairs: parsed far faster than
     // as many separate calls.
     Call call;
-    for (const QJsonValue& c : calls)
-        if (c.toArray().at(0).toString() == QLatin1String("MoveMap")) call.function = c.toArray().at(0).toString();
-    call.script =
-        QStringLiteral("(function(c){for(var i=0;i<c.length;++i){var f=window[c[i][0]];"
-                       "if(typeof f==='function')f.apply(null,c[i][1]);}})(") +
-        QString::fromUtf8(QJsonDocument(calls).toJson(QJsonDocument::Compact)) +
-        QStringLiteral(");");
+    // A MoveMap among them restores the view as one on its own does.
+    if (gatheredMove_) call.function = QStringLiteral("MoveMap");
+    gatheredMove_ = false;
+    call.script = QStringLiteral(
+                      "(function(c){for(var i=0;i<c.length;++i){var f=window[c[i][0]];"
+                      "if(typeof f==='function')f.apply(null,c[i][1]);}})(") +
+                  QString::fromUtf8(QJsonDocument(calls).toJson(QJsonDocument::Compact)) +
+                  QStringLiteral(");");
     Send(call);
 }
 
 void CBrowser::CallPage(const QString& function, const QJsonArray& arguments) {
     if (gathering_ > 0) {
         gathered_.append(QJsonArray{function, arguments});
+        gatheredMove_ = gatheredMove_ || function == QLatin1String("MoveMap");
         return;
     }
     // JSON is valid script: the name and the arguments are data, whatever
@@ -110,7 +112,8 @@ void CBrowser::CallPage(const QString& function, const QJsonArray& arguments) {
     const QString script =
         QStringLiteral(
             "(function(f,a){if(typeof window[f]==='function')window[f].apply(null,a);})(") +
-        QString::fromUtf8(QJsonDocument(QJsonArray{function, arguments}).toJson(QJsonDocument::Compact))
+        QString::fromUtf8(
+            QJsonDocument(QJsonArray{function, arguments}).toJson(QJsonDocument::Compact))
             .mid(1)
             .chopped(1) +
         QStringLiteral(");");

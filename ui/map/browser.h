@@ -9,9 +9,9 @@
 #pragma once
 
 #include <QJsonArray>
+#include <QPointF>
 #include <QString>
 #include <QUrl>
-#include <QPointF>
 #include <QWebEngineView>
 #include <optional>
 #include <vector>
@@ -83,6 +83,7 @@ private:
     std::vector<Call> held_;  // calls waiting for the page
     QJsonArray gathered_;     // [name, arguments] of the calls between BeginCalls and EndCalls
     int gathering_ = 0;
+    bool gatheredMove_ = false;
     std::optional<QPointF> picked_;
     bool loaded_ = false;
     bool viewRestored_ = false;

@@ -17,7 +17,8 @@ int ChosenBaseMap(int setting, bool mountpointsBeyondNationalMap) {
 
 MapPageOptions MapPageOptionsFrom(const AppSettings& settings, int baseMap) {
     MapPageOptions o;
-    o.baseMap = baseMap >= kBaseMapNational && baseMap <= kBaseMapWorld ? baseMap : kBaseMapNational;
+    o.baseMap =
+        baseMap >= kBaseMapNational && baseMap <= kBaseMapWorld ? baseMap : kBaseMapNational;
     o.tileServer = OrDefault(settings.tileServer, CORVANE_TILE_SERVER);
     o.tileUrl = OrDefault(settings.tileUrl, CORVANE_TILE_URL);
     return o;
