@@ -48,6 +48,44 @@ function clipLines(lines, box) {
   return out.filter((line) => line.length >= 2);
 }
 
+// Makes the longitudes of a line continuous where it crosses the 180th
+// meridian (a jump from 180 to -180 would otherwise draw a band round the
+// world); `splitAtAntimeridian` then cuts it into parts within -180 to 180.
+// Rings reaching the poles (Antarctica) run along the meridian on purpose
+// and stay as they are.
+function unwrap(points) {
+  if (points.some(([, lat]) => Math.abs(lat) > 85)) return points;
+  const out = [];
+  let previous = null;
+  for (const [lon, lat] of points) {
+    let x = lon;
+    if (previous !== null) {
+      while (x - previous > 180) x -= 360;
+      while (x - previous < -180) x += 360;
+    }
+    out.push([x, lat]);
+    previous = x;
+  }
+  return out;
+}
+
+const WORLD_BOX = [-180, -90, 180, 90];
+const SHIFTS = [0, -360, 360];
+const shifted = (points, by) => (by === 0 ? points : points.map(([lon, lat]) => [lon + by, lat]));
+const crosses = (points) => points.some(([lon]) => lon < -180 || lon > 180);
+
+function splitPolygons(polygons) {
+  return polygons.flatMap((rings) => {
+    if (!rings.some(crosses)) return [rings];
+    return SHIFTS.map((by) => clipPolygons([rings.map((ring) => shifted(ring, by))], WORLD_BOX)).flat();
+  });
+}
+
+function splitLines(lines) {
+  return lines.flatMap((line) => (crosses(line)
+    ? SHIFTS.flatMap((by) => clipLines([shifted(line, by)], WORLD_BOX)) : [line]));
+}
+
 function asPolygons(geometry) {
   if (!geometry) return [];
   return geometry.type === 'Polygon' ? [geometry.coordinates] : geometry.coordinates;
@@ -56,8 +94,9 @@ function asPolygons(geometry) {
 // The land and the borders of one topology as features in `projection`.
 function features(topology, projection) {
   const national = projection === NATIONAL_PROJECTION;
-  let polygons = feature(topology, topology.objects.land).features.flatMap((f) => asPolygons(f.geometry));
-  let lines = mesh(topology, topology.objects.countries, (a, b) => a !== b).coordinates;
+  let polygons = splitPolygons(feature(topology, topology.objects.land).features
+    .flatMap((f) => asPolygons(f.geometry)).map((rings) => rings.map(unwrap)));
+  let lines = splitLines(mesh(topology, topology.objects.countries, (a, b) => a !== b).coordinates.map(unwrap));
   if (national) {
     polygons = clipPolygons(polygons, NATIONAL_CLIP_BOX);
     lines = clipLines(lines, NATIONAL_CLIP_BOX);
