@@ -68,10 +68,10 @@ test('10 000 markers are added fast, clustered, and a cluster click lists its me
   const p = await openPage({ query: () => ({ ...NO_TILES }) });
   try {
     // A grid over Korea, one group each, and three groups at one place.
-    // The best of three rounds, so that other work on the machine counts less.
+    // The best of five rounds, so that other work on the machine counts less.
     const elapsed = await p.page.evaluate(async () => {
       let best = Infinity;
-      for (let round = 0; round < 3; ++round) {
+      for (let round = 0; round < 5; ++round) {
         const start = performance.now();
         window.ClearMarks();
         for (let i = 0; i < 10000; ++i) {

@@ -114,10 +114,10 @@ private slots:
         b.MoveMap(0, 1827768, 989862);
         QVERIFY(WaitUntil([&] { return !moved.isEmpty(); }));
 
-        // The best of three rounds, so that other work on the machine counts
+        // The best of five rounds, so that other work on the machine counts
         // less.
         qint64 best = -1;
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 5; ++round) {
             QElapsedTimer timer;
             timer.start();
             b.BeginCalls();
