@@ -50,6 +50,9 @@ AppSettings ReadAppSettings(SettingsStore& store) {
     s.relayAddress = store.ReadInt("relayAddress", d.relayAddress) == kRelayLoopback
                          ? kRelayLoopback
                          : kRelayAnyAddress;
+    s.worldScale = store.ReadInt("worldScale", d.worldScale);
+    s.worldCenterX = store.ReadInt("worldCenterX", d.worldCenterX);
+    s.worldCenterY = store.ReadInt("worldCenterY", d.worldCenterY);
     return s;
 }
 
@@ -77,6 +80,9 @@ void WriteAppSettings(SettingsStore& store, const AppSettings& s) {
     store.WriteText("tileUrl", s.tileUrl);
     store.WriteInt("rinexVersion", s.rinexVersion);
     store.WriteInt("relayAddress", s.relayAddress);
+    store.WriteInt("worldScale", s.worldScale);
+    store.WriteInt("worldCenterX", s.worldCenterX);
+    store.WriteInt("worldCenterY", s.worldCenterY);
 }
 
 }  // namespace corvane

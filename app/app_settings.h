@@ -8,6 +8,8 @@
 
 namespace corvane {
 
+inline constexpr std::int32_t kBaseMapAutomatic = -1;
+
 struct AppSettings {
     std::int32_t x = 5;
     std::int32_t y = 5;
@@ -28,9 +30,11 @@ struct AppSettings {
     std::int32_t centerX = 1827768;
     std::int32_t centerY = 989862;
     // The map's base map: 0 the national WMTS tiles from `tileServer`, 1 XYZ
-    // tiles from the `tileUrl` template. An empty address stands for the
-    // build's default.
-    std::int32_t baseMap = 0;
+    // tiles from the `tileUrl` template on the national map, 2 the same tiles
+    // on the world map. Any other value (-1 by default) leaves the choice to
+    // the application: the national map unless the casters list mountpoints
+    // beyond it. An empty address stands for the build's default.
+    std::int32_t baseMap = kBaseMapAutomatic;
     std::u16string tileServer;  // at most 2048 characters
     std::u16string tileUrl;     // at most 2048 characters
     std::int32_t rinexVersion = 2;  // RINEX files written: 2 (2.11) or 3 (3.04)
@@ -38,6 +42,12 @@ struct AppSettings {
     // on the local network can connect) or kRelayLoopback (127.0.0.1, this
     // computer only).
     std::int32_t relayAddress = 0;
+    // The world map's view: XYZ zoom level and centre northing and easting
+    // in Web Mercator metres (scale, centerX and centerY hold the national
+    // map's).
+    std::int32_t worldScale = 2;
+    std::int32_t worldCenterX = 4000000;
+    std::int32_t worldCenterY = 7000000;
 };
 
 inline constexpr std::int32_t kRelayAnyAddress = 0;

@@ -34,17 +34,41 @@ MapView::MapView(CCorvaneDlg& window)
         QCoreApplication::postEvent(&window, new WindowMessageEvent(WM_RESTORE_MAP_VIEW, 0, 0));
         QCoreApplication::postEvent(&window, new WindowMessageEvent(WM_UPDATE_MARKERS, 0, 0));
     });
-    QObject::connect(browser_, &CBrowser::MapMoved, &window, &CCorvaneDlg::MapMoved);
+    // The view is kept per map: the national map's in "scale", "centerX" and
+    // "centerY" (through the window), the world map's in its own settings.
+    QObject::connect(browser_, &CBrowser::MapMoved, &window, [this](int zoom, int lat, int lon) {
+        if (!IsWorldMap(baseMap_)) {
+            window_.MapMoved(zoom, lat, lon);
+            return;
+        }
+        AppSettings& s = window_.App().settings;
+        s.worldScale = zoom;
+        s.worldCenterX = lat;
+        s.worldCenterY = lon;
+    });
     QObject::connect(browser_, &CBrowser::MarkToggled, &window, &CCorvaneDlg::MapTick);
 }
 
 MapView::~MapView() = default;
 
+int MapView::WantedBaseMap() const {
+    return ChosenBaseMap(window_.App().settings.baseMap,
+                         MountpointsBeyondNationalMap(window_.App().registry));
+}
+
 void MapView::LoadPage() {
     // A folder of this window's own: another instance's page stays whole.
     pageFiles_ = std::make_unique<MapPageFiles>(folder_);
-    if (pageFiles_->Folder().isEmpty()) return;
-    browser_->Navigate(pageFiles_->PagePath(), MapPageOptionsFrom(window_.App().settings));
+    Navigate(WantedBaseMap());
+}
+
+bool MapView::HasPage() const { return pageFiles_ && !pageFiles_->Folder().isEmpty(); }
+
+void MapView::Navigate(int baseMap) {
+    baseMap_ = baseMap;
+    if (!HasPage()) return;
+    browser_->Navigate(pageFiles_->PagePath(),
+                       MapPageOptionsFrom(window_.App().settings, baseMap));
 }
 
 void MapView::RemovePageFiles() {
@@ -52,12 +76,24 @@ void MapView::RemovePageFiles() {
 }
 
 void MapView::UpdateMarkers(int mapCaster) {
+    // The casters' mountpoints decide between the national and the world map
+    // when the user has not chosen: a page of the other map is loaded, and
+    // its load restores that map's view and places the markers.
+    if (const int wanted = WantedBaseMap(); wanted != baseMap_ && HasPage()) {
+        Navigate(wanted);
+        return;
+    }
+    browser_->BeginCalls();
     PlaceMarkers(*browser_, window_.App().registry, mapCaster);
+    browser_->EndCalls();
 }
 
 void MapView::RestoreMapView() {
     const AppSettings& s = window_.App().settings;
-    browser_->MoveMap(s.scale, s.centerX, s.centerY);
+    if (IsWorldMap(baseMap_))
+        browser_->MoveMap(s.worldScale, s.worldCenterX, s.worldCenterY);
+    else
+        browser_->MoveMap(s.scale, s.centerX, s.centerY);
 }
 
 void MapView::EnableMark(bool enabled) { browser_->EnableMark(enabled ? 1 : 0); }

@@ -26,6 +26,7 @@ TEST(AppSettings, FirstRunDefaults) {
     EXPECT_EQ(s.tcp, 5000);
     EXPECT_EQ(s.centerX, 1827768);
     EXPECT_EQ(s.centerY, 989862);
+    EXPECT_EQ(s.baseMap, kBaseMapAutomatic);
     EXPECT_EQ(s.path, platform::NarrowToWide(std::string(std::getenv("HOME")) + "/Corvane"));
 }
 
@@ -55,7 +56,8 @@ TEST(AppSettings, ClampsCutsAndKeyOrder) {
     WriteAppSettings(out, s);
     EXPECT_EQ(out.order,
               "x y w h purpose host port user2 pass path baud data parity stop tcp scale centerX "
-              "centerY baseMap tileServer tileUrl rinexVersion relayAddress ");
+              "centerY baseMap tileServer tileUrl rinexVersion relayAddress worldScale "
+              "worldCenterX worldCenterY ");
 }
 
 TEST(QtSettingsStore, EveryKeySurvivesASaveAndALoadInAPrivateFile) {
@@ -83,6 +85,9 @@ TEST(QtSettingsStore, EveryKeySurvivesASaveAndALoadInAPrivateFile) {
     s.rinexVersion = 3;
     s.relayAddress = kRelayLoopback;
     s.baseMap = 1;
+    s.worldScale = 5;
+    s.worldCenterX = -4000000;
+    s.worldCenterY = 1300000;
     s.tileUrl = u"http://127.0.0.1:8080/{z}/{x}/{y}.png?a=1&b=2";
     std::string file;
     {
@@ -122,6 +127,9 @@ TEST(QtSettingsStore, EveryKeySurvivesASaveAndALoadInAPrivateFile) {
     EXPECT_EQ(r.rinexVersion, 3);
     EXPECT_EQ(r.relayAddress, kRelayLoopback);
     EXPECT_EQ(r.baseMap, 1);
+    EXPECT_EQ(r.worldScale, 5);
+    EXPECT_EQ(r.worldCenterX, -4000000);
+    EXPECT_EQ(r.worldCenterY, 1300000);
     EXPECT_EQ(r.tileServer, u"");
     EXPECT_EQ(r.tileUrl, s.tileUrl);
     unsetenv("XDG_CONFIG_HOME");

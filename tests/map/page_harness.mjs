@@ -52,6 +52,19 @@ export function toMap(lat, lon) {
   return proj4('WGS84', 'EPSG:5179', [lon, lat]);
 }
 
+// Easting and northing of the world map (EPSG:3857) of a WGS84 position.
+export function toWorld(lat, lon) {
+  return proj4('WGS84', 'EPSG:3857', [lon, lat]);
+}
+export const WORLD_RESOLUTION_0 = 156543.03392804097;
+
+// Page addresses that reach no tile server.
+export const NO_TILES = { tileServer: 'http://127.0.0.1:9/wmts', tileUrl: 'http://127.0.0.1:9/{z}/{x}/{y}.png' };
+
+// Colours of the offline base map.
+export const LAND_COLOUR = [0xfc, 0xf8, 0xe3];
+export const SEA_COLOUR = [0xc6, 0xdc, 0xec];
+
 async function startTileServer() {
   const tile = solidPng(256, 256, TILE_COLOUR);
   const requests = [];
@@ -103,6 +116,7 @@ export async function openPage({ query = (base) => ({ tileServer: `${base}/wmts`
     window.external = {
       UpdateMap: (...args) => window.hostCalls.push(['UpdateMap', ...args]),
       UpdateMark: (...args) => window.hostCalls.push(['UpdateMark', ...args]),
+      UpdatePosition: (...args) => window.hostCalls.push(['UpdatePosition', ...args]),
     };
   });
   const url = pathToFileURL(join(folder, 'Corvane.htm'));
@@ -129,6 +143,8 @@ export async function openPage({ query = (base) => ({ tileServer: `${base}/wmts`
     const shot = await page.screenshot({ clip: { x, y: y - 12, width: 1, height: 1 } });
     return markOfColour(pixelOf(shot, 0, 0));
   };
+  const pixelAt = async (x, y) =>
+    pixelOf(await page.screenshot({ clip: { x, y, width: 1, height: 1 } }), 0, 0);
   const markEventually = (x, y, typ) => eventually(() => markAt(x, y), (v) => v === typ);
   const pixelEventually = (x, y, colour) => eventually(async () =>
     pixelOf(await page.screenshot({ clip: { x, y, width: 1, height: 1 } }), 0, 0),
@@ -140,7 +156,7 @@ export async function openPage({ query = (base) => ({ tileServer: `${base}/wmts`
     await rm(folder, { recursive: true, force: true });
   };
   return {
-    page, tiles, dialogs, call, hostCalls, settle, eventually, markAt, markEventually, pixelEventually,
+    page, tiles, dialogs, call, hostCalls, settle, eventually, markAt, markEventually, pixelAt, pixelEventually,
     close, width, height,
   };
 }

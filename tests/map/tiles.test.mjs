@@ -1,8 +1,10 @@
-// The base maps: national WMTS tiles on the EPSG:5179 grid, XYZ tiles
+// The tiles: national WMTS tiles on the EPSG:5179 grid, XYZ tiles
 // reprojected, and no tile server at all.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { INITIAL_CENTER, closeBrowser, RESOLUTION_0, TILE_COLOUR, openPage, proj4, toPosition } from './page_harness.mjs';
+import {
+  INITIAL_CENTER, LAND_COLOUR, closeBrowser, RESOLUTION_0, TILE_COLOUR, openPage, proj4, toPosition,
+} from './page_harness.mjs';
 
 after(closeBrowser);
 
@@ -75,7 +77,7 @@ test('XYZ tiles are requested around the same place when the base map is 1', asy
   }
 });
 
-test('without a tile server the page shows its background and the markers', async () => {
+test('without a tile server the page shows its offline base map and the markers', async () => {
   for (const query of [() => ({ tileServer: 'http://127.0.0.1:9/wmts' }), () => ({ tileServer: 'javascript:alert(1)' }),
     () => ({ baseMap: 1, tileUrl: 'file:///etc/{z}/{x}/{y}' })]) {
     const p = await openPage({ query });
@@ -83,8 +85,8 @@ test('without a tile server the page shows its background and the markers', asyn
       const [lat, lon] = toPosition(INITIAL_CENTER);
       await p.call('AddMark', lat, lon, 'SEOI', '', 0);
       assert.equal(await p.markEventually(p.width / 2, p.height / 2, 0), 0);
-      const background = [0xfc, 0xf8, 0xe3];
-      assert.deepEqual(await p.pixelEventually(20, 20, background), background);
+      // Shandong, west of the view's centre: land of the offline base map.
+      assert.deepEqual(await p.pixelEventually(20, p.height / 2, LAND_COLOUR), LAND_COLOUR);
       assert.deepEqual(p.dialogs, []);
     } finally {
       await p.close();

@@ -2,6 +2,7 @@
 // passed as data, the page's calls reaching the application, dialogs and
 // navigation away suppressed.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@
 #include "tests/ui/qt_test_registry.h"
 #include "tests/ui/web_test_helpers.h"
 #include "ui/map/browser.h"
+#include "ui/map/map_page_options.h"
 
 namespace corvane::test {
 namespace {
@@ -91,6 +93,60 @@ private slots:
         Evaluate(b, QStringLiteral("window.external.UpdateMark('서울_1', 5), 0"));
         QVERIFY(WaitUntil([&] { return !toggled.isEmpty(); }));
         QCOMPARE(toggled.last(), (QList<QVariant>{QStringLiteral("서울_1"), 5}));
+    }
+
+    // The map page itself: 10 000 markers placed in one go (as the window
+    // places a caster's markers) are on the map in under a second, and a
+    // right click reaches the application as a picked position.
+    void tenThousandMarkersAndAPickedPosition() {
+        QTemporaryDir dir;
+        const QString page = dir.filePath(QStringLiteral("Corvane.htm"));
+        QVERIFY(QFile::copy(QStringLiteral(":/map/Corvane.htm"), page));
+        CBrowser b;
+        b.resize(800, 600);
+        b.show();
+        QSignalSpy loaded(&b, &CBrowser::DocumentComplete);
+        QSignalSpy moved(&b, &CBrowser::MapMoved);
+        MapPageOptions options;
+        options.tileServer = QStringLiteral("http://127.0.0.1:9/wmts");
+        b.Navigate(page, options);
+        QVERIFY(loaded.wait(20000));
+        b.MoveMap(0, 1827768, 989862);
+        QVERIFY(WaitUntil([&] { return !moved.isEmpty(); }));
+
+        // The best of five rounds, so that other work on the machine counts
+        // less.
+        qint64 best = -1;
+        for (int round = 0; round < 5; ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            b.BeginCalls();
+            b.ClearMarks();
+            for (int i = 0; i < 10000; ++i)
+                b.AddMark(34.0f + static_cast<float>(i % 100) * 0.04f,
+                          126.0f + static_cast<float>(i / 100) * 0.03f,
+                          QStringLiteral("G%1_RTCM").arg(i), QString(), 2);
+            b.EndCalls();
+            // "전체 보기" puts pending markers on the map before it fits the view.
+            Evaluate(b, QStringLiteral("document.querySelector('.fit-all button').click(), 0"));
+            const qint64 ms = timer.elapsed();
+            if (best < 0 || ms < best) best = ms;
+        }
+        qInfo("Qt WebEngine: 10 000 AddMark calls on the map in %lld ms", best);
+        QVERIFY2(best < 1000, qPrintable(QStringLiteral("%1 ms").arg(best)));
+        // The view fits the grid of markers: centred near 36.0 N, 127.5 E.
+        QVERIFY(WaitUntil([&] { return moved.last().at(0).toInt() > 0; }));
+        QVERIFY(qAbs(moved.last().at(1).toInt() - 1833000) < 60000);
+        QVERIFY(qAbs(moved.last().at(2).toInt() - 1000000) < 60000);
+
+        QSignalSpy picked(&b, &CBrowser::PositionPicked);
+        QWidget* target = b.focusProxy() ? b.focusProxy() : &b;
+        QTest::mouseClick(target, Qt::RightButton, {}, QPoint(400, 300));
+        QVERIFY(WaitUntil([&] { return !picked.isEmpty(); }));
+        QVERIFY(b.PickedPosition());
+        QVERIFY(qAbs(b.PickedPosition()->x() - picked.last().at(0).toDouble()) < 1e-9);
+        QVERIFY(qAbs(picked.last().at(0).toDouble() - 36.0) < 0.5);
+        QVERIFY(qAbs(picked.last().at(1).toDouble() - 127.5) < 0.5);
     }
 
     void thePageCannotNavigateAway() {

@@ -5,6 +5,7 @@
 #include "tests/ui/qt_test_registry.h"
 #include "ui/map/map_markers.h"
 #include "ui/map/map_page_calls.h"
+#include "ui/map/map_page_options.h"
 
 namespace corvane::test {
 namespace {
@@ -75,6 +76,36 @@ private slots:
                                  QStringLiteral("add OTHER 4 40 -3.5 []"),
                                  QStringLiteral("update FOREIGN 1"),
                              }));
+    }
+
+    // The map drawn: the setting's choice, or, without one, the world map
+    // only when a mountpoint with a position lies beyond the national grid.
+    void theBaseMapChosen() {
+        CasterRegistry korea;
+        AddEntry(korea, 0, "SEOI", 37.5f, 127.0f, false);
+        AddEntry(korea, 1, "JEJU", 33.5f, 126.5f, false);
+        AddEntry(korea, 1, "NOPOS", 0.0f, 0.0f, false);  // no position: not beyond
+        const CasterRegistry mixed = Casters();          // FOREIGN, OTHER in Europe
+        const struct {
+            int setting;
+            const CasterRegistry* casters;
+            int chosen;
+        } cases[] = {
+            {kBaseMapAutomatic, &korea, kBaseMapNational},
+            {kBaseMapAutomatic, &mixed, kBaseMapWorld},
+            {7, &mixed, kBaseMapWorld},  // not a base map: no choice made
+            {kBaseMapNational, &mixed, kBaseMapNational},
+            {kBaseMapNationalXyz, &mixed, kBaseMapNationalXyz},
+            {kBaseMapWorld, &korea, kBaseMapWorld},
+        };
+        for (const auto& c : cases)
+            QCOMPARE(ChosenBaseMap(c.setting, MountpointsBeyondNationalMap(*c.casters)), c.chosen);
+        // The box's edges: inside is national.
+        QVERIFY(!BeyondNationalMap(29.0, 116.0));
+        QVERIFY(!BeyondNationalMap(52.0, 145.0));
+        QVERIFY(BeyondNationalMap(28.9, 127.0));
+        QVERIFY(BeyondNationalMap(37.5, 145.1));
+        QVERIFY(BeyondNationalMap(37.0, -122.0));
     }
 };
 

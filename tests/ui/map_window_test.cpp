@@ -20,6 +20,7 @@
 #include "ui/corvane_dlg.h"
 #include "ui/map/browser.h"
 #include "ui/map/map_page_files.h"
+#include "ui/map/map_page_options.h"
 #include "ui/map_view.h"
 #include "ui/mount_list_controller.h"
 
@@ -130,11 +131,15 @@ private slots:
         app_->registry.ResolveCaster(1);
         app_->registry.remembered[0]["SEOI_RTCM31"] = {};
         app_->registry.remembered[1]["FOREIGN"] = {};
+        app_->settings.baseMap = kBaseMapNational;
         app_->settings.scale = 3;
         app_->settings.centerX = kNorthing;
         app_->settings.centerY = kEasting;
         app_->settings.tileServer =
             QStringLiteral("http://127.0.0.1:%1/wmts").arg(tiles_.serverPort()).toStdU16String();
+        app_->settings.tileUrl = QStringLiteral("http://127.0.0.1:%1/xyz/{z}/{x}/{y}.png")
+                                     .arg(tiles_.serverPort())
+                                     .toStdU16String();
         tiles_.requests.clear();
     }
     void cleanup() {
@@ -193,6 +198,80 @@ private slots:
         QCOMPARE(app_->settings.centerY, 1000000);
     }
 
+    // Each map keeps its own view: moving the world map leaves the national
+    // map's view alone and the other way round, over restarts.
+    void eachMapKeepsItsViewOverARestart() {
+        AppSettings& s = app_->settings;
+        s.baseMap = kBaseMapWorld;
+        s.worldScale = 3;
+        s.worldCenterX = 4509031;  // 37.5 N, 127.0 E in Web Mercator
+        s.worldCenterY = 14137575;
+        auto w = OpenWindow();
+        QVERIFY(w);
+        QVERIFY(WaitUntil(
+            [&] { return tiles_.requests.filter(QStringLiteral("/xyz/3/")).size() > 0; }));
+        Evaluate(Browser(*w), QStringLiteral("MoveMap(5, 6124000, 1291000), 0"));  // Munich
+        QVERIFY(WaitUntil([&] { return s.worldScale == 5; }));
+        QCOMPARE(s.worldCenterX, 6124000);
+        QCOMPARE(s.worldCenterY, 1291000);
+        QCOMPARE(s.scale, 3);
+        QCOMPARE(s.centerX, kNorthing);
+        w->done(0);
+        w.reset();
+
+        s.baseMap = kBaseMapNational;
+        tiles_.requests.clear();
+        w = OpenWindow();
+        QVERIFY(w);
+        QVERIFY(WaitUntil(
+            [&] { return tiles_.requests.filter(QStringLiteral("TileMatrix=9&")).size() > 0; }));
+        Evaluate(Browser(*w), QStringLiteral("MoveMap(6, 1900000, 1000000), 0"));
+        QVERIFY(WaitUntil([&] { return s.scale == 6; }));
+        QCOMPARE(s.worldScale, 5);
+        QCOMPARE(s.worldCenterX, 6124000);
+        QCOMPARE(s.worldCenterY, 1291000);
+        w->done(0);
+        w.reset();
+
+        s.baseMap = kBaseMapWorld;
+        tiles_.requests.clear();
+        w = OpenWindow();
+        QVERIFY(w);
+        QVERIFY(WaitUntil(
+            [&] { return tiles_.requests.filter(QStringLiteral("/xyz/5/")).size() > 0; }));
+        QCOMPARE(s.worldScale, 5);
+        QCOMPARE(s.worldCenterX, 6124000);
+        QCOMPARE(s.worldCenterY, 1291000);
+        QCOMPARE(s.scale, 6);
+        QCOMPARE(s.centerX, 1900000);
+        QCOMPARE(s.centerY, 1000000);
+    }
+
+    // Without a choice the national map is shown until a caster lists a
+    // mountpoint beyond it (FAR, at 48.1 N 11.5 E, in the manual caster).
+    void theWorldMapComesWithMountpointsBeyondKorea() {
+        app_->settings.baseMap = kBaseMapAutomatic;
+        manual_ = TableCaster({Str("FOREIGN", "37.5", "127.0")});
+        app_->registry.configs[1].port = manual_->Port();
+        app_->registry.ResolveCaster(1);
+        auto w = OpenWindow();
+        QVERIFY(w);
+        auto& view = static_cast<MapView&>(w->Map());
+        QCOMPARE(view.BaseMap(), kBaseMapNational);
+        w->done(0);
+        w.reset();
+
+        manual_ = TableCaster({Str("FOREIGN", "37.5", "127.0"), Str("FAR", "48.1", "11.5")});
+        app_->registry.configs[1].port = manual_->Port();
+        app_->registry.ResolveCaster(1);
+        w = OpenWindow();
+        QVERIFY(w);
+        QVERIFY(
+            WaitUntil([&] { return static_cast<MapView&>(w->Map()).BaseMap() == kBaseMapWorld; }));
+        QVERIFY(
+            WaitUntil([&] { return tiles_.requests.filter(QStringLiteral("/xyz/")).size() > 0; }));
+    }
+
     void markersOfBothCastersAndTicksInStep() {
         auto w = OpenWindow();
         QVERIFY(w);
@@ -245,23 +324,32 @@ private slots:
         QVERIFY(WaitUntil([&] { return Entry(0, "SEOI-RTCM32").selected == 1; }));
     }
 
-    // The window with the map and its markers. With CORVANE_SCREENSHOT_DIR
-    // set, the picture is saved there as main_window_map.png.
+    // The window with the map and its markers on the offline base map (no
+    // tile server), stations over Korea, neighbours drawn as clusters. With
+    // CORVANE_SCREENSHOT_DIR set, the picture is saved there as
+    // main_window_map.png.
     void screenshotShowsTheMarkers() {
         builtin_ = TableCaster(
-            {Str("SEOI_RTCM31", "37.5", "127.0"), Str("SEOI-RTCM32", "37.5", "127.0"),
-             Str("SOKC_RTCM32", "38.21", "128.59"), Str("JEOJ-RTCM31", "33.51", "126.53"),
-             Str("ULLE_RTCM32", "37.48", "130.9"), Str("MOKPO_VRS", "34.81", "126.39"),
-             Str("BUSAN-VRS", "35.18", "129.08"), Str("GWANGJU", "35.16", "126.85"),
-             Str("ZERO", "0.0", "127.0")});
+            {Str("SEOI_RTCM31", "37.5", "127.0"),   Str("SEOI-RTCM32", "37.5", "127.0"),
+             Str("INCH_RTCM32", "37.46", "126.7"),  Str("SUWN_RTCM32", "37.27", "127.03"),
+             Str("CHUN_RTCM32", "37.88", "127.73"), Str("SOKC_RTCM32", "38.21", "128.59"),
+             Str("GANG_RTCM32", "37.75", "128.9"),  Str("ULLE_RTCM32", "37.48", "130.9"),
+             Str("DAEJ_RTCM32", "36.35", "127.38"), Str("CHJU_RTCM32", "36.64", "127.49"),
+             Str("ANDG_RTCM32", "36.57", "128.73"), Str("POHA_RTCM32", "36.02", "129.34"),
+             Str("JEON_RTCM32", "35.82", "127.15"), Str("GWANGJU", "35.16", "126.85"),
+             Str("MOKPO_VRS", "34.81", "126.39"),   Str("YEOS_RTCM32", "34.76", "127.66"),
+             Str("TONG_RTCM32", "34.85", "128.43"), Str("BUSAN-VRS", "35.18", "129.08"),
+             Str("JEOJ-RTCM31", "33.51", "126.53"), Str("FUKU_RTCM32", "33.59", "130.40"),
+             Str("DALI_RTCM32", "38.91", "121.6"),  Str("ZERO", "0.0", "127.0")});
         app_->registry.SetBuiltinCaster("127.0.0.1", builtin_->Port());
         app_->registry.ResolveCaster(0);
         app_->registry.remembered[0]["BUSAN-VRS"] = {};
-        app_->settings.scale = 0;
+        app_->settings.tileServer = u"http://127.0.0.1:9/wmts";
+        app_->settings.scale = 1;
+        app_->settings.centerX = 1778360;  // 36.0 N, 128.2 E
+        app_->settings.centerY = 1063090;
         auto w = OpenWindow({1280, 800});
         QVERIFY(w);
-        QTest::qWait(1000);
-        QVERIFY(OpenPopup(*w));
         // The ticked green marker of BUSAN-VRS is drawn somewhere on the map.
         QImage shot;
         const auto darkGreen = [&shot] {
@@ -271,7 +359,7 @@ private slots:
             return false;
         };
         QVERIFY(WaitUntil([&] {
-            QTest::qWait(500);  // tiles and markers drawn
+            QTest::qWait(500);  // base map and markers drawn
             shot = w->grab().toImage();
             return darkGreen();
         }));

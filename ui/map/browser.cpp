@@ -34,6 +34,10 @@ CBrowser::CBrowser(QWidget* parent)
         if (viewRestored_) emit MapMoved(zoom, lat, lon);
     });
     connect(host_, &MapHost::MarkToggled, this, &CBrowser::MarkToggled);
+    connect(host_, &MapHost::PositionPicked, this, [this](double lat, double lon) {
+        picked_ = QPointF(lat, lon);
+        emit PositionPicked(lat, lon);
+    });
     connect(page_, &QWebEnginePage::loadStarted, this, &CBrowser::OnLoadStarted);
     connect(page_, &QWebEnginePage::loadFinished, this, &CBrowser::OnLoadFinished);
 }
@@ -50,6 +54,8 @@ void CBrowser::Navigate(const QString& pageFile, const MapPageOptions& options) 
     query.addQueryItem(QStringLiteral("tileServer"), encoded(options.tileServer));
     query.addQueryItem(QStringLiteral("tileUrl"), encoded(options.tileUrl));
     url.setQuery(query);
+    // Moves the old page still reports belong to its own map.
+    viewRestored_ = false;
     page_->load(url);
 }
 
@@ -70,23 +76,55 @@ void CBrowser::MoveMap(int zoom, int lat, int lon) {
     CallPage(QStringLiteral("MoveMap"), {zoom, lat, lon});
 }
 
+void CBrowser::SetPosition(const QString& name, double lat, double lon) {
+    CallPage(QStringLiteral("SetPosition"), {name, lat, lon});
+}
+
+void CBrowser::ClearPositions() { CallPage(QStringLiteral("ClearPositions"), {}); }
+
+void CBrowser::EndCalls() {
+    if (gathering_ == 0 || --gathering_ > 0) return;
+    QJsonArray calls;
+    std::swap(calls, gathered_);
+    if (calls.isEmpty()) return;
+    // One array literal of [name, arguments] pairs: parsed far faster than
+    // as many separate calls.
+    Call call;
+    // A MoveMap among them restores the view as one on its own does.
+    if (gatheredMove_) call.function = QStringLiteral("MoveMap");
+    gatheredMove_ = false;
+    call.script = QStringLiteral(
+                      "(function(c){for(var i=0;i<c.length;++i){var f=window[c[i][0]];"
+                      "if(typeof f==='function')f.apply(null,c[i][1]);}})(") +
+                  QString::fromUtf8(QJsonDocument(calls).toJson(QJsonDocument::Compact)) +
+                  QStringLiteral(");");
+    Send(call);
+}
+
 void CBrowser::CallPage(const QString& function, const QJsonArray& arguments) {
+    if (gathering_ > 0) {
+        gathered_.append(QJsonArray{function, arguments});
+        gatheredMove_ = gatheredMove_ || function == QLatin1String("MoveMap");
+        return;
+    }
     // JSON is valid script: the name and the arguments are data, whatever
     // characters a mountpoint name holds.
     const QString script =
         QStringLiteral(
             "(function(f,a){if(typeof window[f]==='function')window[f].apply(null,a);})(") +
-        QString::fromUtf8(QJsonDocument(QJsonArray{function}).toJson(QJsonDocument::Compact))
+        QString::fromUtf8(
+            QJsonDocument(QJsonArray{function, arguments}).toJson(QJsonDocument::Compact))
             .mid(1)
             .chopped(1) +
-        QLatin1Char(',') +
-        QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact)) +
         QStringLiteral(");");
-    Call call{function, script};
+    Send(Call{function, script});
+}
+
+void CBrowser::Send(const Call& call) {
     if (loaded_)
         RunCall(call);
     else
-        held_.push_back(std::move(call));
+        held_.push_back(call);
 }
 
 void CBrowser::RunCall(const Call& call) {

@@ -2,6 +2,7 @@
 
 #include "app/display_name.h"
 #include "ui/map/map_page_calls.h"
+#include "ui/map/map_page_options.h"
 
 namespace corvane {
 namespace {
@@ -11,6 +12,13 @@ bool HasPosition(const MountpointEntry& e) { return e.latitude != 0 && e.longitu
 }  // namespace
 
 QString MarkKey(const MountpointEntry& entry) { return DisplayName(entry); }
+
+bool MountpointsBeyondNationalMap(const CasterRegistry& registry) {
+    for (const MountpointMap& map : registry.maps)
+        for (const auto& [name, e] : map)
+            if (HasPosition(*e) && BeyondNationalMap(e->latitude, e->longitude)) return true;
+    return false;
+}
 
 void PlaceMarkers(MapPageCalls& page, const CasterRegistry& registry, int mapCaster) {
     page.ClearMarks();

@@ -21,6 +21,10 @@ inline constexpr int kMarkManual = 4;
 // starts with the other kind's image), then marks the ticked ones.
 void PlaceMarkers(MapPageCalls& page, const CasterRegistry& registry, int mapCaster);
 
+// Whether either caster lists a mountpoint with a position that the
+// national map cannot show.
+bool MountpointsBeyondNationalMap(const CasterRegistry& registry);
+
 // The name of a mountpoint as the page shows it.
 QString MarkKey(const MountpointEntry& entry);
 

@@ -10,12 +10,22 @@ QString OrDefault(const std::u16string& text, const char* fallback) {
 
 }  // namespace
 
-MapPageOptions MapPageOptionsFrom(const AppSettings& settings) {
+int ChosenBaseMap(int setting, bool mountpointsBeyondNationalMap) {
+    if (setting >= kBaseMapNational && setting <= kBaseMapWorld) return setting;
+    return mountpointsBeyondNationalMap ? kBaseMapWorld : kBaseMapNational;
+}
+
+MapPageOptions MapPageOptionsFrom(const AppSettings& settings, int baseMap) {
     MapPageOptions o;
-    o.baseMap = settings.baseMap == 1 ? 1 : 0;
+    o.baseMap =
+        baseMap >= kBaseMapNational && baseMap <= kBaseMapWorld ? baseMap : kBaseMapNational;
     o.tileServer = OrDefault(settings.tileServer, CORVANE_TILE_SERVER);
     o.tileUrl = OrDefault(settings.tileUrl, CORVANE_TILE_URL);
     return o;
+}
+
+bool BeyondNationalMap(double lat, double lon) {
+    return !(lon >= 116.0 && lon <= 145.0 && lat >= 29.0 && lat <= 52.0);
 }
 
 }  // namespace corvane

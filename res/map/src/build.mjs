@@ -5,6 +5,7 @@ import { createHash } from 'node:crypto';
 import { readFile, writeFile } from 'node:fs/promises';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { detailData } from './detail_data.mjs';
 
 const [nodeModules, outFile, tileServer, tileUrl] = process.argv.slice(2);
 if (!nodeModules || !outFile || tileServer === undefined || tileUrl === undefined) {
@@ -13,6 +14,16 @@ if (!nodeModules || !outFile || tileServer === undefined || tileUrl === undefine
 }
 const here = dirname(fileURLToPath(import.meta.url));
 const esbuild = await import(pathToFileURL(join(resolve(nodeModules), 'esbuild', 'lib', 'main.js')).href);
+
+// The page imports the close-zoom base map data as the module "corvane-detail".
+const detail = JSON.stringify(await detailData(resolve(nodeModules)));
+const detailPlugin = {
+  name: 'corvane-detail',
+  setup(build) {
+    build.onResolve({ filter: /^corvane-detail$/ }, (args) => ({ path: args.path, namespace: 'corvane' }));
+    build.onLoad({ filter: /.*/, namespace: 'corvane' }, () => ({ contents: detail, loader: 'json' }));
+  },
+};
 
 const result = await esbuild.build({
   entryPoints: [join(here, 'main.js')],
@@ -25,6 +36,7 @@ const result = await esbuild.build({
   legalComments: 'eof',
   charset: 'utf8',
   logLevel: 'warning',
+  plugins: [detailPlugin],
   define: {
     DEFAULT_TILE_SERVER: JSON.stringify(tileServer),
     DEFAULT_TILE_URL: JSON.stringify(tileUrl),

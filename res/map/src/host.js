@@ -32,3 +32,8 @@ export function reportMark(name, typ) {
   const call = hostMethod('UpdateMark');
   if (call) call(name, typ);
 }
+
+export function reportPosition(lat, lon) {
+  const call = hostMethod('UpdatePosition');
+  if (call) call(lat, lon);
+}
