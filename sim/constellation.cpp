@@ -1,5 +1,6 @@
 #include "sim/constellation.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace corvane::sim {
@@ -105,6 +106,10 @@ std::vector<NominalSatellite> Build() {
             all.push_back(s);
         }
     }
+    // By system, then PRN: the order of the MSM satellite masks.
+    std::stable_sort(all.begin(), all.end(), [](const NominalSatellite& a, const NominalSatellite& b) {
+        return a.system != b.system ? a.system < b.system : a.prn < b.prn;
+    });
     return all;
 }
 

@@ -24,19 +24,24 @@ double SystemTime(GnssSystem system, double gpsTime) {
     return gpsTime;
 }
 
+int KeplerInterval(GnssSystem system) {
+    return system == GnssSystem::Galileo ? 600 : system == GnssSystem::Beidou ? 3600 : 7200;
+}
+
 KeplerEphemeris MakeKeplerEphemeris(const NominalSatellite& sat, double gpsTime) {
     const GnssSystem sys = sat.system;
     const bool beidou = sys == GnssSystem::Beidou;
     const bool galileo = sys == GnssSystem::Galileo;
     const double ts = SystemTime(sys, gpsTime);
-    const double toeAbs = std::round(ts / kKeplerInterval) * kKeplerInterval;
+    const int interval = KeplerInterval(sys);
+    const double toeAbs = std::round(ts / interval) * interval;
     KeplerEphemeris e;
     e.system = sys;
     e.prn = sat.prn;
     e.week = static_cast<int>(std::floor(toeAbs / kSecondsPerWeek));
     e.toe = static_cast<int>(toeAbs - e.week * kSecondsPerWeek);
     e.toc = e.toe;
-    const int issue = static_cast<int>(std::llround(toeAbs / kKeplerInterval));
+    const int issue = static_cast<int>(std::llround(toeAbs / interval));
     e.iode = beidou ? issue % 32 : galileo ? issue % 1024 : issue % 256;
     e.iodc = beidou ? issue % 32 : e.iode;
     e.accuracy = galileo ? 107 : 0;

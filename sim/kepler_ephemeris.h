@@ -32,8 +32,10 @@ struct KeplerEphemeris {
 // since 1980-01-06.
 double SystemTime(GnssSystem system, double gpsTime);
 
-// Interval between the reference times of successive ephemerides, s.
-inline constexpr int kKeplerInterval = 7200;
+// Interval between the reference times of successive ephemerides, s: two
+// hours for GPS, ten minutes for Galileo, one hour for BeiDou (receivers
+// accept an ephemeris only so far from its reference time).
+int KeplerInterval(GnssSystem system);
 
 // The ephemeris of `sat` whose reference time lies nearest to `gpsTime`
 // (receivers choose the same one).

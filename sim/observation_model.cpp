@@ -79,7 +79,8 @@ std::vector<SatelliteObservation> ObservationModel::Epoch(double gpsTime) {
         o.elevation = el;
         o.azimuth = std::atan2(east, north);
         if (o.azimuth < 0) o.azimuth += 2 * kGpsPi;
-        const double model = ModelRange(i, gpsTime, el, &o.range, nullptr);
+        const double model = ModelRange(i, gpsTime, el, &o.range, &o.clock);
+        o.troposphere = TroposphereDelay(lat_, station_.height, el);
         const double rate = ModelRange(i, gpsTime + 0.5, el, nullptr, nullptr) -
                             ModelRange(i, gpsTime - 0.5, el, nullptr, nullptr);
         auto pass = passes_.find(i);

@@ -30,6 +30,8 @@ struct SatelliteObservation {
     int channel = 0;  // GLONASS frequency channel
     double elevation = 0, azimuth = 0;  // rad
     double range = 0;      // geometric, m
+    double clock = 0;      // satellite clock offset from the broadcast ephemeris, s
+    double troposphere = 0; // m
     SignalObservation signal[2];
 };
 

@@ -13,7 +13,45 @@ void Append(Bytes& out, const Bytes& frame) { out.insert(out.end(), frame.begin(
 
 StationStream::StationStream(Sky& sky, const Station& station, StreamKind kind,
                              std::uint64_t randomStart)
-    : sky_(sky), kind_(kind), model_(sky, station, randomStart) {}
+    : sky_(sky), kind_(kind), model_(sky, station, randomStart) {
+    if (kind == StreamKind::Rtcm2) {
+        Rtcm2StationConfig config;
+        config.stationId = station.id % 1024;
+        config.x = model_.Position()[0];
+        config.y = model_.Position()[1];
+        config.z = model_.Position()[2];
+        rtcm2_ = std::make_unique<Rtcm2Encoder>(config);
+    }
+}
+
+// Types 3, 18, 19 and 1 of GPS and GLONASS (L1 C/A, L2 P).
+Bytes StationStream::EncodeRtcm2(double gpsTime, const std::vector<SatelliteObservation>& seen) {
+    corvane::sim::Rtcm2Epoch e;
+    e.gpsSeconds = std::fmod(gpsTime, kSecondsPerWeek);
+    for (const SatelliteObservation& o : seen) {
+        if (o.system != GnssSystem::Gps && o.system != GnssSystem::Glonass) continue;
+        const bool glonass = o.system == GnssSystem::Glonass;
+        for (int band = 0; band < 2; ++band) {
+            Rtcm2Observation r;
+            r.prn = o.prn;
+            r.glonass = glonass;
+            r.pCode = band == 1;
+            r.phase = o.signal[band].phase;  // the encoder rolls it over as type 18 does
+            r.pseudorange = o.signal[band].code;
+            r.phaseQuality = 0;
+            r.rangeQuality = 0;
+            (band == 0 ? e.l1 : e.l2).sats.push_back(r);
+        }
+        if (!glonass) {
+            Rtcm2Correction c;
+            c.prn = o.prn;
+            c.iode = sky_.Kepler(o.index, gpsTime).iode;
+            c.prc = o.range + kLight * o.clock - o.signal[0].code;
+            e.corrections.push_back(c);
+        }
+    }
+    return rtcm2_->Epoch(e);
+}
 
 Bytes StationStream::Epoch(double gpsTime) {
     Bytes out;
@@ -21,6 +59,7 @@ Bytes StationStream::Epoch(double gpsTime) {
     const std::vector<SatelliteObservation> seen = model_.Epoch(gpsTime);
     const bool first = epochs_ == 0;
     ++epochs_;
+    if (rtcm2_) return EncodeRtcm2(gpsTime, seen);
     if (first || static_cast<std::int64_t>(std::llround(gpsTime)) % kStationInterval == 0) {
         StationMessage s;
         s.station = st.id;

@@ -9,6 +9,7 @@
 
 #include "sim/bit_packer.h"
 #include "sim/observation_model.h"
+#include "sim/rtcm2_encoder.h"
 
 namespace corvane::sim {
 
@@ -23,6 +24,10 @@ public:
 
     ObservationModel& Model() { return model_; }
 
+private:
+    Bytes EncodeRtcm2(double gpsTime, const std::vector<SatelliteObservation>& seen);
+
+public:
     static constexpr int kStationInterval = 10;
     static constexpr int kEphemerisInterval = 30;
 
@@ -33,6 +38,7 @@ private:
     StreamKind kind_;
     ObservationModel model_;
     std::int64_t epochs_ = 0;
+    std::unique_ptr<Rtcm2Encoder> rtcm2_;
 };
 
 }  // namespace corvane::sim
