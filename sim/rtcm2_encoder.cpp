@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::uint32_t kPreamble = 0x66;
 constexpr int kMaxDataWords = 31;
-constexpr int kType1SatsPerMessage = 18;    // 18 x 40 bits = 30 words
+constexpr int kType1SatsPerMessage = 18;        // 18 x 40 bits = 30 words
 constexpr int kObservationSatsPerMessage = 15;  // 1 + 15 x 2 = 31 words
 
 // Data bit i (1 to 24, d1 the most significant) of a 24-bit data word.
@@ -93,15 +93,27 @@ void Rtcm2Encoder::Word(Rtcm2Bytes& out, std::uint32_t d) {
         static_cast<std::uint32_t>(p25 << 5 | p26 << 4 | p27 << 3 | p28 << 2 | p29 << 1 | p30);
     // The data bits go out inverted after a word that ended in D30* = 1.
     const std::uint32_t sent = ((d30 ? d ^ 0xFFFFFFu : d) << 6) | parity;
+    Bytes(out, sent);
+    previous_ = sent;
+    anySent_ = true;
+}
+
+void Rtcm2Encoder::Bytes(Rtcm2Bytes& out, std::uint32_t sent) {
     // Six bits a byte, the first sent in bit 0, marked 01 in the top bits.
     for (int g = 4; g >= 0; --g)
         out.push_back(static_cast<std::uint8_t>(0x40 | rtcm2::kReverse6[(sent >> (6 * g)) & 63u]));
-    previous_ = sent;
+}
+
+Rtcm2Bytes Rtcm2Encoder::LastWord() const {
+    Rtcm2Bytes out;
+    if (anySent_) Bytes(out, previous_);
+    return out;
 }
 
 void Rtcm2Encoder::Message(Rtcm2Bytes& out, int type, std::int64_t zCount,
                            const std::vector<std::uint32_t>& dataWords) {
-    const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(dataWords.size(), kMaxDataWords));
+    const auto n =
+        static_cast<std::uint32_t>(std::min<std::size_t>(dataWords.size(), kMaxDataWords));
     Word(out, kPreamble << 16 | static_cast<std::uint32_t>(type) << 10 |
                   static_cast<std::uint32_t>(Clamp(station_.stationId, 0, 1023)));
     Word(out, static_cast<std::uint32_t>(zCount & 0x1FFF) << 11 |
@@ -166,8 +178,7 @@ Rtcm2Bytes Rtcm2Encoder::Type19(double gpsSeconds, const Rtcm2ObservationSet& se
     return Observations(19, gpsSeconds, set);
 }
 
-Rtcm2Bytes Rtcm2Encoder::Observations(int type, double gpsSeconds,
-                                      const Rtcm2ObservationSet& set) {
+Rtcm2Bytes Rtcm2Encoder::Observations(int type, double gpsSeconds, const Rtcm2ObservationSet& set) {
     const HourTime t = TimeOfHour(gpsSeconds);
     // One system per message: the decoder takes the first satellite's
     // GLONASS bit for the whole message.
@@ -221,7 +232,9 @@ Rtcm2Bytes Rtcm2Encoder::Observations(int type, double gpsSeconds,
 
 Rtcm2Bytes Rtcm2Encoder::Epoch(const Rtcm2Epoch& epoch) {
     Rtcm2Bytes out;
-    auto append = [&out](const Rtcm2Bytes& bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); };
+    auto append = [&out](const Rtcm2Bytes& bytes) {
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    };
     if (!stationSent_ || epoch.gpsSeconds < lastStation_ ||
         epoch.gpsSeconds - lastStation_ >= station_.stationInterval) {
         append(Type3(epoch.gpsSeconds));

@@ -73,8 +73,8 @@ struct Rtcm2Epoch {
 };
 
 struct Rtcm2StationConfig {
-    int stationId = 0;  // 0 to 1023
-    int health = 0;     // station health of the headers, 0 to 7
+    int stationId = 0;                 // 0 to 1023
+    int health = 0;                    // station health of the headers, 0 to 7
     double x = 0.0, y = 0.0, z = 0.0;  // ECEF position of the antenna reference point, metres
     double stationInterval = 10.0;     // seconds between type 3 messages in Epoch()
 };
@@ -105,6 +105,12 @@ public:
     // has corrections.
     Rtcm2Bytes Epoch(const Rtcm2Epoch& epoch);
 
+    // The bytes of the last word sent (none before the first). A decoder
+    // needs the last two bits of the word before a message to check and
+    // un-invert it, so a client that joins the stream between messages gets
+    // these bytes first (they carry no message of their own).
+    Rtcm2Bytes LastWord() const;
+
     const Rtcm2StationConfig& Station() const { return station_; }
 
 private:
@@ -114,11 +120,14 @@ private:
                  const std::vector<std::uint32_t>& dataWords);
     // Appends one word of 24 data bits with its parity.
     void Word(Rtcm2Bytes& out, std::uint32_t data);
+    // Appends a word of 30 bits as transmitted.
+    static void Bytes(Rtcm2Bytes& out, std::uint32_t sent);
     Rtcm2Bytes Observations(int type, double gpsSeconds, const Rtcm2ObservationSet& set);
 
     Rtcm2StationConfig station_;
     std::uint32_t previous_ = 0;  // the last word sent, 30 bits as transmitted
-    int sequence_ = 0;            // header sequence number, 0 to 7
+    bool anySent_ = false;
+    int sequence_ = 0;  // header sequence number, 0 to 7
     bool stationSent_ = false;
     double lastStation_ = 0.0;
 };
