@@ -62,7 +62,7 @@ std::vector<Mountpoint> Build() {
     add(kAbroad[3], "AUS", "HOB2-MSM7", StreamKind::Msm7);
     // The VRS mountpoint: listed at the middle of the network.
     const Site vrs{"VRSK", "Korea VRS", 36.5, 127.8, 0.0};
-    add(vrs, "KOR", "VRS-RTCM32", StreamKind::Msm7);
+    add(vrs, "KOR", "VRS-MSM7", StreamKind::Msm7);
     all.back().vrs = true;
     return all;
 }
