@@ -242,7 +242,7 @@ void NtripCaster::Stream(SocketHandle client, const std::string& mount, bool chu
         bool ok;
         if (chunked) {
             char size[24];
-            std::snprintf(size, sizeof size, "%zX\r\n", data.size());
+            std::snprintf(size, sizeof size, "%lX\r\n", static_cast<unsigned long>(data.size()));
             data.insert(data.begin(), size, size + std::strlen(size));
             data.push_back('\r');
             data.push_back('\n');
