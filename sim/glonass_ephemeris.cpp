@@ -1,6 +1,7 @@
 #include "sim/glonass_ephemeris.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "rtcm/scale.h"
 

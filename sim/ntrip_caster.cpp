@@ -1,5 +1,6 @@
 #include "sim/ntrip_caster.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
