@@ -32,6 +32,7 @@ void Usage() {
                  "  --drop-every S     close every connection after S seconds of stream\n"
                  "  --corrupt-every N  insert a corrupted frame every N epochs\n"
                  "  --stall S          stop sending for S seconds (after --stall-after seconds, default 5)\n"
+                 "  --slip-every N     a cycle slip on one satellite every N epochs\n"
                  "  --list             print the source table and exit\n"
                  "  --write MOUNT      write MOUNT's stream (--duration seconds, default 300, fast) to\n"
                  "                     standard output and exit\n");
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
         else if (a == "--drop-every") o.dropEvery = std::atoi(value());
         else if (a == "--corrupt-every") o.corruptEvery = std::atoi(value());
         else if (a == "--stall") o.stallSeconds = std::atoi(value());
+        else if (a == "--slip-every") o.slipEvery = std::atoi(value());
         else if (a == "--stall-after") o.stallAfter = std::atoi(value());
         else if (a == "--list") list = true;
         else if (a == "--write") write = value();
@@ -100,6 +102,7 @@ int main(int argc, char** argv) {
         std::uint64_t startValue = o.random;
         for (char c : write) startValue = startValue * 131 + static_cast<unsigned char>(c);
         StationStream stream(sky, m->station, m->kind, startValue);
+        stream.Model().SetSlipInterval(o.slipEvery);
         const double step = 1.0 / (o.rate > 0 ? o.rate : 1.0);
         const double first = o.start > 0 ? o.start : std::ceil(GpsTimeNow());
         const double seconds = o.duration > 0 ? o.duration : 300;

@@ -120,6 +120,9 @@ void NtripCaster::Accept() {
 }
 
 void NtripCaster::Serve(SocketHandle client) {
+    // A client that stops reading for this long is let go (and cannot hold
+    // up Stop).
+    SetSendTimeout(client, 30000);
     std::string request;
     char buf[2048];
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -143,7 +146,8 @@ void NtripCaster::Serve(SocketHandle client) {
     const bool v2 = Header(request, "Ntrip-Version").find("Ntrip/2.0") != std::string::npos;
     const std::string auth = Header(request, "Authorization");
     const bool authorized = auth == "Basic " + credentials_;
-    const std::string unauthorized = std::string(v2 ? "HTTP/1.1" : "HTTP/1.0") +
+    const bool http11 = request.substr(0, request.find("\r\n")).find("HTTP/1.1") != std::string::npos;
+    const std::string unauthorized = std::string(v2 || http11 ? "HTTP/1.1" : "HTTP/1.0") +
                                      " 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"/" + mount +
                                      "\"\r\nConnection: close\r\n\r\n";
     if (mount == "ISAUTHORIZED?") {
@@ -209,6 +213,7 @@ void NtripCaster::Stream(SocketHandle client, const std::string& mount, bool chu
     std::uint64_t startValue = options_.random;
     for (char c : mount) startValue = startValue * 131 + static_cast<unsigned char>(c);
     StationStream stream(sky_, station, m.kind, startValue);
+    stream.Model().SetSlipInterval(options_.slipEvery);
     const auto wallStart = std::chrono::steady_clock::now();
     const auto wallOf = [&](double simulated) {
         return wallStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(

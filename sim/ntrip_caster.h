@@ -30,6 +30,7 @@ struct CasterOptions {
     int corruptEvery = 0;       // insert a corrupted frame every this many epochs
     int stallAfter = 5;         // seconds of stream before the silent spell
     int stallSeconds = 0;       // length of the silent spell; 0: none
+    int slipEvery = 0;          // a cycle slip on one satellite every this many epochs; 0: none
     std::string user = "qadlu", password = "qadlu";
 };
 
