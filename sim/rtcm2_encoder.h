@@ -50,8 +50,8 @@ struct Rtcm2Observation {
     int prn = 0;           // GPS PRN or GLONASS slot, 1 to 32
     bool glonass = false;  // a GLONASS satellite
     bool pCode = false;    // P code (false: C/A code)
-    double phase =
-        0.0;  // carrier phase, cycles, as RINEX counts it: range / wavelength + N (type 18)
+    // Carrier phase in cycles as RINEX counts it, range / wavelength + N (type 18).
+    double phase = 0.0;
     double pseudorange = 0.0;  // metres (type 19)
     int lossCount = 0;         // cumulative loss-of-continuity indicator, 0 to 31 (type 18)
     int phaseQuality = 0;      // data quality of the phase, 0 to 7 (type 18)
