@@ -170,40 +170,50 @@ Rtcm2Bytes Rtcm2Encoder::Type3(double gpsSeconds) {
     return out;
 }
 
-Rtcm2Bytes Rtcm2Encoder::Type18(double gpsSeconds, const Rtcm2ObservationSet& set) {
-    return Observations(18, gpsSeconds, set);
+Rtcm2Bytes Rtcm2Encoder::Type18(double gpsSeconds, const Rtcm2ObservationSet& set,
+                                bool moreFollow) {
+    return Observations(18, gpsSeconds, set, moreFollow);
 }
 
-Rtcm2Bytes Rtcm2Encoder::Type19(double gpsSeconds, const Rtcm2ObservationSet& set) {
-    return Observations(19, gpsSeconds, set);
+Rtcm2Bytes Rtcm2Encoder::Type19(double gpsSeconds, const Rtcm2ObservationSet& set,
+                                bool moreFollow) {
+    return Observations(19, gpsSeconds, set, moreFollow);
 }
 
-Rtcm2Bytes Rtcm2Encoder::Observations(int type, double gpsSeconds, const Rtcm2ObservationSet& set) {
-    const HourTime t = TimeOfHour(gpsSeconds);
+Rtcm2Bytes Rtcm2Encoder::Observations(int type, double gpsSeconds, const Rtcm2ObservationSet& set,
+                                      bool moreFollow) {
     // One system per message: the decoder takes the first satellite's
     // GLONASS bit for the whole message.
-    std::vector<std::vector<const Rtcm2Observation*>> messages;
+    struct Chunk {
+        bool glonass;
+        std::vector<const Rtcm2Observation*> sats;
+    };
+    std::vector<Chunk> messages;
     for (bool glonass : {false, true}) {
-        std::vector<const Rtcm2Observation*> chunk;
+        Chunk chunk{glonass, {}};
         for (const Rtcm2Observation& s : set.sats) {
             if (s.glonass != glonass) continue;
-            chunk.push_back(&s);
-            if (chunk.size() == kObservationSatsPerMessage) {
+            chunk.sats.push_back(&s);
+            if (chunk.sats.size() == kObservationSatsPerMessage) {
                 messages.push_back(chunk);
-                chunk.clear();
+                chunk.sats.clear();
             }
         }
-        if (!chunk.empty()) messages.push_back(chunk);
+        if (!chunk.sats.empty()) messages.push_back(chunk);
     }
 
     Rtcm2Bytes out;
     for (std::size_t m = 0; m < messages.size(); ++m) {
-        const bool more = m + 1 < messages.size();
+        const bool more = moreFollow || m + 1 < messages.size();
+        // GLONASS measurements are time-tagged in GLONASS time, which within
+        // the hour is UTC.
+        const HourTime t =
+            TimeOfHour(gpsSeconds - (messages[m].glonass ? station_.leapSeconds : 0));
         DataBits bits;
         bits.Put(set.frequency == Rtcm2Frequency::L2 ? 2 : 0, 2);
         bits.Put(type == 19 ? static_cast<std::uint64_t>(Clamp(set.smoothing, 0, 3)) : 0, 2);
         bits.Put(static_cast<std::uint64_t>(t.micros), 20);
-        for (const Rtcm2Observation* s : messages[m]) {
+        for (const Rtcm2Observation* s : messages[m].sats) {
             bits.Put(more ? 1 : 0, 1);
             bits.Put(s->pCode ? 1 : 0, 1);
             bits.Put(s->glonass ? 1 : 0, 1);
@@ -211,8 +221,9 @@ Rtcm2Bytes Rtcm2Encoder::Observations(int type, double gpsSeconds, const Rtcm2Ob
             if (type == 18) {
                 bits.Put(static_cast<std::uint64_t>(Clamp(s->phaseQuality, 0, 7)), 3);
                 bits.Put(static_cast<std::uint64_t>(Clamp(s->lossCount, 0, 31)), 5);
-                // Rolls over in 32 bits of 1/256 cycle.
-                const double c = std::round(s->phase * 256.0);
+                // Counted against the range; rolls over in 32 bits of 1/256
+                // cycle.
+                const double c = std::round(-s->phase * 256.0);
                 const double wrapped = std::isfinite(c) ? std::fmod(c, 4294967296.0) : 0.0;
                 const auto counts = static_cast<std::uint64_t>(static_cast<std::int64_t>(wrapped));
                 bits.Put(counts & 0xFFFFFFFFu, 32);
@@ -241,10 +252,13 @@ Rtcm2Bytes Rtcm2Encoder::Epoch(const Rtcm2Epoch& epoch) {
         stationSent_ = true;
         lastStation_ = epoch.gpsSeconds;
     }
-    append(Type18(epoch.gpsSeconds, epoch.l1));
-    append(Type18(epoch.gpsSeconds, epoch.l2));
-    append(Type19(epoch.gpsSeconds, epoch.l1));
-    append(Type19(epoch.gpsSeconds, epoch.l2));
+    // The multiple-message bit is set in every observation message of the
+    // epoch but the last.
+    const bool l2 = !epoch.l2.sats.empty();
+    append(Type18(epoch.gpsSeconds, epoch.l1, true));
+    append(Type18(epoch.gpsSeconds, epoch.l2, true));
+    append(Type19(epoch.gpsSeconds, epoch.l1, l2));
+    append(Type19(epoch.gpsSeconds, epoch.l2, false));
     if (!epoch.corrections.empty()) append(Type1(epoch.gpsSeconds, epoch.corrections));
     return out;
 }

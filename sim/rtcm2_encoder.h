@@ -6,7 +6,9 @@
 // Every value is rounded to its field's resolution, so that a decoder gives
 // back exactly the encoded value:
 //   time            modified Z-count, 0.6 s of the GPS hour (13 bits); types 18
-//                   and 19 add the time of measurement, 1 us (20 bits)
+//                   and 19 add the time of measurement, 1 us (20 bits), and
+//                   give GLONASS measurements in GLONASS time (GPS time minus
+//                   the leap seconds, within the hour)
 //   type 1  prc     0.02 m (16 bits signed, +-655.34 m), or 0.32 m with the
 //                   scale factor set (+-10485.44 m);
 //           rrc     0.002 m/s (8 bits signed, +-0.254 m/s), or 0.032 m/s
@@ -15,9 +17,12 @@
 //                   even the coarse scale cannot hold them it is sent as not
 //                   to be used: prc -32768 and rrc -128 counts, scale set.
 //   type 3  x, y, z 0.01 m (32 bits signed)
-//   type 18 phase   1/256 cycle (32 bits signed); a phase beyond +-2^23
-//                   cycles rolls over (modulo 2^24 cycles), so keep the
-//                   ambiguity such that phases stay within that range
+//   type 18 phase   1/256 cycle (32 bits signed). The message counts the
+//                   phase against the range (it grows as the range shrinks),
+//                   so it carries the negative of the phase given here, and
+//                   a decoder that shows the field as it stands shows that
+//                   negative. Beyond +-2^23 cycles it rolls over (modulo 2^24
+//                   cycles): keep the ambiguity such that phases stay within.
 //   type 19 range   0.02 m (32 bits unsigned, 0 to 85899345.90 m; clamped)
 // Small integer fields (UDRE, IODE, quality, multipath, loss count,
 // smoothing, station ID, health) are clamped to their range; PRN 32 is sent
@@ -42,10 +47,11 @@ struct Rtcm2Correction {
 
 // One satellite on one frequency, for types 18 and 19.
 struct Rtcm2Observation {
-    int prn = 0;               // GPS PRN or GLONASS slot, 1 to 32
-    bool glonass = false;      // a GLONASS satellite
-    bool pCode = false;        // P code (false: C/A code)
-    double phase = 0.0;        // carrier phase, cycles (type 18)
+    int prn = 0;           // GPS PRN or GLONASS slot, 1 to 32
+    bool glonass = false;  // a GLONASS satellite
+    bool pCode = false;    // P code (false: C/A code)
+    // Carrier phase in cycles as RINEX counts it, range / wavelength + N (type 18).
+    double phase = 0.0;
     double pseudorange = 0.0;  // metres (type 19)
     int lossCount = 0;         // cumulative loss-of-continuity indicator, 0 to 31 (type 18)
     int phaseQuality = 0;      // data quality of the phase, 0 to 7 (type 18)
@@ -77,6 +83,7 @@ struct Rtcm2StationConfig {
     int health = 0;                    // station health of the headers, 0 to 7
     double x = 0.0, y = 0.0, z = 0.0;  // ECEF position of the antenna reference point, metres
     double stationInterval = 10.0;     // seconds between type 3 messages in Epoch()
+    int leapSeconds = 18;              // GPS - UTC, for the time tags of GLONASS measurements
 };
 
 // Encodes one station's stream. The encoder carries the last two bits of the
@@ -94,15 +101,18 @@ public:
     Rtcm2Bytes Type3(double gpsSeconds);
     // Type 18 or 19 of one frequency: the GPS satellites first, then the
     // GLONASS ones, each system in messages of up to 15 satellites (a
-    // message holds satellites of one system only; the multiple-message bit
-    // is set in every message but the last of the set).
-    Rtcm2Bytes Type18(double gpsSeconds, const Rtcm2ObservationSet& set);
-    Rtcm2Bytes Type19(double gpsSeconds, const Rtcm2ObservationSet& set);
+    // message holds satellites of one system only). The multiple-message
+    // bit is set in every message but the last of the set, and in that one
+    // too when `moreFollow` (more observations of the epoch follow). GLONASS
+    // messages carry GLONASS time: `gpsSeconds` minus the leap seconds.
+    Rtcm2Bytes Type18(double gpsSeconds, const Rtcm2ObservationSet& set, bool moreFollow = false);
+    Rtcm2Bytes Type19(double gpsSeconds, const Rtcm2ObservationSet& set, bool moreFollow = false);
 
     // A whole epoch: type 3 on the first epoch and then every
     // `stationInterval` seconds, types 18 L1, 18 L2, 19 L1, 19 L2 (a
-    // frequency without satellites is left out), then type 1 when the epoch
-    // has corrections.
+    // frequency without satellites is left out; the multiple-message bit is
+    // clear only in the last of them), then type 1 when the epoch has
+    // corrections.
     Rtcm2Bytes Epoch(const Rtcm2Epoch& epoch);
 
     // The bytes of the last word sent (none before the first). A decoder
@@ -122,7 +132,8 @@ private:
     void Word(Rtcm2Bytes& out, std::uint32_t data);
     // Appends a word of 30 bits as transmitted.
     static void Bytes(Rtcm2Bytes& out, std::uint32_t sent);
-    Rtcm2Bytes Observations(int type, double gpsSeconds, const Rtcm2ObservationSet& set);
+    Rtcm2Bytes Observations(int type, double gpsSeconds, const Rtcm2ObservationSet& set,
+                            bool moreFollow);
 
     Rtcm2StationConfig station_;
     std::uint32_t previous_ = 0;  // the last word sent, 30 bits as transmitted

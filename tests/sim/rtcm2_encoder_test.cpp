@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -138,27 +140,27 @@ TEST(SimRtcm2Encoder, Type3Positions) {
 }
 
 TEST(SimRtcm2Encoder, Types18And19EveryField) {
-    // Satellite rows, each with its expected phase and pseudorange counts.
+    // Satellite rows, each with the phase and pseudorange counts it is sent
+    // with (the phase with the opposite sign).
     struct Case {
         Rtcm2Observation in;
         int sat;
         std::int64_t phaseCounts;  // 1/256 cycle
         std::int64_t rangeCounts;  // 0.02 m
     };
+    // clang-format off
     const Case cases[] = {
-        {{3, false, false, 1234.5678, 21000000.123, 3, 2, 5, 7}, 3, 316049, 1050000006},
-        {{32, false, true, -1234.5, 0.0, 31, 7, 15, 15}, 32, -316032, 0},
-        {{1, false, false, 8388607.99609375, 85899345.90, 0, 0, 0, 0}, 1, 2147483647, 4294967295},
-        {{2, false, false, 8388608.0, 9e7, 0, 0, 0, 0},
-         2,
-         -2147483648,
-         4294967295},  // phase rolls over
-        {{4, false, false, -8388608.0, -5.0, 40, 9, 20, 20}, 4, -2147483648, 0},  // clamped
+        {{3, false, false, -1234.5678, 21000000.123, 3, 2, 5, 7}, 3, 316049, 1050000006},
+        {{32, false, true, 1234.5, 0.0, 31, 7, 15, 15}, 32, -316032, 0},
+        {{1, false, false, -8388607.99609375, 85899345.90, 0, 0, 0, 0}, 1, 2147483647, 4294967295},
+        {{2, false, false, -8388608.0, 9e7, 0, 0, 0, 0}, 2, -2147483648, 4294967295},  // rolls over
+        {{4, false, false, 8388608.0, -5.0, 40, 9, 20, 20}, 4, -2147483648, 0},  // clamped
     };
     const Case glonass[] = {
-        {{24, true, false, 12.25, 19100000.5, 1, 1, 1, 1}, 224, 3136, 955000025},
-        {{32, true, true, -0.00390625, 25000000.0, 2, 3, 4, 5}, 232, -1, 1250000000},
+        {{24, true, false, -12.25, 19100000.5, 1, 1, 1, 1}, 224, 3136, 955000025},
+        {{32, true, true, 0.00390625, 25000000.0, 2, 3, 4, 5}, 232, -1, 1250000000},
     };
+    // clang-format on
     for (Rtcm2Frequency f : {Rtcm2Frequency::L1, Rtcm2Frequency::L2}) {
         const int fi = static_cast<int>(f);
         Rtcm2ObservationSet set{f, 3, {}};
@@ -180,7 +182,7 @@ TEST(SimRtcm2Encoder, Types18And19EveryField) {
             const auto& rows = gps ? std::vector<Case>(std::begin(cases), std::end(cases))
                                    : std::vector<Case>(std::begin(glonass), std::end(glonass));
             const Rtcm2Records& r = decoded[m].records;
-            EXPECT_NEAR(is18 ? r.rec18[fi].time : r.rec19[fi].time, 3599.4, 1e-9);
+            EXPECT_NEAR(is18 ? r.rec18[fi].time : r.rec19[fi].time, gps ? 3599.4 : 3581.4, 1e-9);
             if (!is18) {
                 EXPECT_EQ(r.rec19[fi].smoothing, 3);
             }
@@ -210,18 +212,25 @@ TEST(SimRtcm2Encoder, Types18And19EveryField) {
 }
 
 TEST(SimRtcm2Encoder, TimesOfTheHour) {
-    // GPS seconds -> the message's time (Z-count x 0.6 + time of measurement).
-    const std::pair<double, double> cases[] = {{345678.4, 78.4},
-                                               {0.0000004, 0.0},
-                                               {7199.9999996, 0.0},
-                                               {-0.5, 3599.5},
-                                               {1.999999, 1.999999}};
-    for (const auto& [in, expected] : cases) {
+    // GPS seconds -> the message's time (Z-count x 0.6 + time of measurement);
+    // GLONASS in GLONASS time, 18 leap seconds behind.
+    struct Case {
+        double in;
+        bool glonass;
+        double expected;
+    };
+    const Case cases[] = {{345678.4, false, 78.4},      {0.0000004, false, 0.0},
+                          {7199.9999996, false, 0.0},   {-0.5, false, 3599.5},
+                          {1.999999, false, 1.999999},  {345678.4, true, 60.4},
+                          {3600.0 + 17.5, true, 3599.5}};
+    for (const Case& c : cases) {
         Rtcm2Encoder encoder(Station());
-        const auto decoded = Decode(encoder.Type18(in, {Rtcm2Frequency::L1, 0, {{1}}}));
+        Rtcm2Observation sat{1};
+        sat.glonass = c.glonass;
+        const auto decoded = Decode(encoder.Type18(c.in, {Rtcm2Frequency::L1, 0, {sat}}));
         ASSERT_EQ(decoded.size(), 1u);
-        EXPECT_NEAR(decoded[0].records.rec18[0].time, expected, 1e-9) << in;
-        EXPECT_NEAR(decoded[0].records.lastZCount, std::floor(expected / 0.6 + 1e-9) * 0.6, 1e-9);
+        EXPECT_NEAR(decoded[0].records.rec18[0].time, c.expected, 1e-9) << c.in;
+        EXPECT_NEAR(decoded[0].records.lastZCount, std::floor(c.expected / 0.6 + 1e-9) * 0.6, 1e-9);
     }
 }
 
@@ -250,10 +259,16 @@ TEST(SimRtcm2Encoder, EpochOrderAndStationInterval) {
     Decoder decoder;
     const auto d = decoder.Feed(encoder.Epoch(epoch));
     EXPECT_EQ(kinds(d), first);
-    // 16 GPS satellites: 15 in a message with the multiple-message bit, then one.
-    EXPECT_EQ(d[1].records.rec18[0].sats[14].multipleMessage, 1);
+    // 16 GPS satellites: 15 in a message, then one; the multiple-message bit
+    // is clear only in the epoch's last observation message.
+    EXPECT_EQ(d[1].records.rec18[0].sats[14].sat, 15);
     EXPECT_EQ(d[2].records.rec18[0].sats[0].sat, 16);
-    EXPECT_EQ(d[2].records.rec18[0].sats[0].multipleMessage, 0);
+    for (std::size_t m = 1; m <= 6; ++m) {
+        const Rtcm2Records& r = d[m].records;
+        const int multiple = m <= 3 ? r.rec18[m == 3].sats[0].multipleMessage
+                                    : r.rec19[m == 6].sats[0].multipleMessage;
+        EXPECT_EQ(multiple, m < 6 ? 1 : 0) << m;
+    }
 
     std::vector<std::uint32_t> without = observations;
     without.push_back(t1);
@@ -418,6 +433,92 @@ TEST(SimRtcm2Encoder, GpsdecodeReadsTheSameValues) {
             EXPECT_EQ(is18 ? r.rec18[f].sats[count].sat : r.rec19[f].sats[count].sat, 0);
         }
     }
+#endif
+}
+
+// RTKLIB's convbin as a peer for what gpsdecode leaves raw: the sign of the
+// phase and the GLONASS time tags (GPS and GLONASS in the same epochs).
+TEST(SimRtcm2Encoder, ConvbinWritesTheSameObservations) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "convbin runs on POSIX systems only";
+#else
+    if (std::system("command -v convbin >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "convbin not installed (Debian package rtklib)";
+    Rtcm2Encoder encoder(Station());
+    sim::Rtcm2Epoch epoch;
+    // Sunday 2026-12-13 06:00:00 GPS time, as seconds of the week.
+    const double start = 6 * 3600.0;
+    std::map<std::string, std::pair<double, double> > sent;  // "G05" -> pseudorange, phase
+    Rtcm2Bytes stream;
+    for (int i = 0; i < 3; ++i) {
+        epoch.gpsSeconds = start + i;
+        epoch.l1.sats = {{5, false, false, 110355140.25 + i * 3.5, 21000000.12 + i, 0, 7},
+                         {12, false, false, -1234.5, 22000000.5 - i, 0, 7},
+                         {3, true, false, 77.75 + i, 19500000.04, 0, 7}};
+        epoch.l2 = {Rtcm2Frequency::L2, 0, epoch.l1.sats};
+        for (auto& s : epoch.l2.sats) s.pCode = true;
+        const Rtcm2Bytes b = encoder.Epoch(epoch);
+        stream.insert(stream.end(), b.begin(), b.end());
+    }
+    test::TempDir dir;
+    std::ofstream(dir.File("s.rtcm2"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(stream.data()),
+               static_cast<std::streamsize>(stream.size()));
+    const std::string cmd = "convbin -r rtcm2 -tr 2026/12/13 06:00:00 -o '" + dir.File("s.obs") +
+                            "' '" + dir.File("s.rtcm2") + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream in(dir.File("s.obs"));
+    std::string line;
+    std::map<char, std::vector<std::string> > types;  // system -> observation codes
+    while (std::getline(in, line) && line.find("END OF HEADER") == std::string::npos) {
+        if (line.find("SYS / # / OBS TYPES") == std::string::npos) continue;
+        std::istringstream fields(line.substr(7, 53));
+        for (std::string code; fields >> code;) types[line[0]].push_back(code);
+    }
+    int epochs = 0;
+    double second = -1.0;
+    std::vector<std::string> seen;
+    auto endEpoch = [&] {
+        if (second >= 0.0) {
+            EXPECT_EQ(seen, (std::vector<std::string>{"G05", "G12", "R03"}));
+        }
+        seen.clear();
+    };
+    while (std::getline(in, line)) {
+        if (line[0] == '>') {
+            endEpoch();
+            second = std::stod(line.substr(19, 11));
+            EXPECT_EQ(second, epochs);
+            ++epochs;
+            continue;
+        }
+        const std::string sat = line.substr(0, 3);
+        seen.push_back(sat);
+        const auto& codes = types[sat[0]];
+        for (std::size_t k = 0; k < codes.size(); ++k) {
+            const std::string text = line.size() > 3 + 16 * k ? line.substr(3 + 16 * k, 14) : "";
+            ASSERT_FALSE(text.find_first_not_of(' ') == std::string::npos) << sat << codes[k];
+            const double value = std::stod(text);
+            const int i = epochs - 1;
+            const double pseudorange = sat == "G05"   ? 21000000.12 + i
+                                       : sat == "G12" ? 22000000.5 - i
+                                                      : 19500000.04;
+            const double phase = sat == "G05"   ? 110355140.25 + i * 3.5
+                                 : sat == "G12" ? -1234.5
+                                                : 77.75 + i;
+            SCOPED_TRACE(sat + " " + codes[k] + " epoch " + std::to_string(i));
+            EXPECT_EQ(codes[k][1], k < 2 ? '1' : '2');
+            if (codes[k][0] == 'C') {
+                EXPECT_EQ(codes[k][2], k < 2 ? 'C' : 'P');
+                EXPECT_NEAR(value, pseudorange, 1e-6);
+            } else {
+                // G05's phase is beyond the field: it arrives modulo 2^24 cycles.
+                EXPECT_NEAR(std::remainder(value - phase, 16777216.0), 0.0, 6e-4);
+            }
+        }
+    }
+    endEpoch();
+    EXPECT_EQ(epochs, 3);
 #endif
 }
 
