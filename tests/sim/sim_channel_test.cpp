@@ -63,8 +63,8 @@ TEST(SimChannel, StreamReachesRelayRawTextAndRinex) {
         o.fast = true;
         o.start = kStart;
         o.duration = kSeconds;
-        o.stallAfter = 0;  // a second of silence first: the relay client joins
-        o.stallSeconds = 1;
+        o.stallAfter = 0;  // silence first: the relay client joins
+        o.stallSeconds = 2;
         NtripCaster caster(o);
         ASSERT_TRUE(caster.Start());
 
@@ -72,7 +72,8 @@ TEST(SimChannel, StreamReachesRelayRawTextAndRinex) {
         const StandardChannelOutputs outputs(static_cast<std::int64_t>(kStart) + kGpsEpochUnix,
                                              c.rinexVersion ? c.rinexVersion : 2);
         test::ChannelRig rig(test::LoopbackAddress(caster.Port()));
-        rig.context.timing.dataTimeoutMs = 500;  // the second of silence is no loss
+        rig.context.timing.dataTimeoutMs = 500;  // the silence is no loss
+        rig.context.timing.pauseStepMs = 500;    // no second stream before the check
         rig.context.outputDir = dir.Path();
         rig.context.outputs = &outputs;
         std::snprintf(rig.entry.name, sizeof rig.entry.name, "%s", c.mount);
