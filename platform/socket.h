@@ -73,6 +73,8 @@ bool SetExclusiveListenerAddress(SocketHandle s);
 bool BindAny(SocketHandle s, std::uint16_t port);
 // Binds to 127.0.0.1 and the given port; 0 picks a free port.
 bool BindLoopback(SocketHandle s, std::uint16_t port);
+// Binds to an IPv4 address (network byte order) and port (host byte order).
+bool BindIpv4(SocketHandle s, std::uint32_t addressNetworkOrder, std::uint16_t port);
 bool ListenMax(SocketHandle s);
 // Listens with a given backlog (tests use a small one to fill it).
 bool ListenBacklog(SocketHandle s, int backlog);

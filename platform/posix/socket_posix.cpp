@@ -119,6 +119,9 @@ bool SetExclusiveListenerAddress(SocketHandle s) { return SetReuseAddress(s, tru
 
 std::string SocketErrorText() { return std::strerror(errno); }
 
+bool BindIpv4(SocketHandle s, std::uint32_t addressNetworkOrder, std::uint16_t port) {
+    return Bind(s, addressNetworkOrder, port);
+}
 bool BindAny(SocketHandle s, std::uint16_t port) { return Bind(s, htonl(INADDR_ANY), port); }
 bool BindLoopback(SocketHandle s, std::uint16_t port) {
     return Bind(s, htonl(INADDR_LOOPBACK), port);

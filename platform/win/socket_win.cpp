@@ -137,6 +137,9 @@ std::string SocketErrorText() {
     return out.empty() ? "error " + std::to_string(code) : out;
 }
 
+bool BindIpv4(SocketHandle s, std::uint32_t addressNetworkOrder, std::uint16_t port) {
+    return Bind(s, addressNetworkOrder, port);
+}
 bool BindAny(SocketHandle s, std::uint16_t port) { return Bind(s, htonl(INADDR_ANY), port); }
 bool BindLoopback(SocketHandle s, std::uint16_t port) {
     return Bind(s, htonl(INADDR_LOOPBACK), port);

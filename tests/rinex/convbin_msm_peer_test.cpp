@@ -21,6 +21,7 @@
 #include "platform/queue_window_receiver.h"
 #include "rinex/rtcm3_rinex.h"
 #include "rtcm/crc24q.h"
+#include "sim/network.h"
 #include "tests/rinex/recorded_frames.h"
 #include "tests/rinex/rinex_text_fields.h"
 #include "tests/support/scoped_env.h"
@@ -231,11 +232,32 @@ struct PeerCase {
 class ConvbinMsmPeer : public ::testing::TestWithParam<PeerCase> {
 protected:
     void SetUp() override {
-        CORVANE_REQUIRE_SHARED_DATA();
+        const PeerCase& c = GetParam();
+        const std::string file = c.file;
+        const bool simulated = file.rfind("sim:", 0) == 0;
+        if (!simulated) CORVANE_REQUIRE_SHARED_DATA();
         if (std::system("command -v convbin >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "RTKLIB's convbin is not installed (Debian package rtklib)";
-        const PeerCase& c = GetParam();
-        const std::string input = test::SharedDataFile(std::string("rtcm3/") + c.file);
+        const std::string input =
+            simulated ? peer_.File("sim.rtcm3") : test::SharedDataFile(std::string("rtcm3/") + c.file);
+        if (simulated) {
+            // A minute of a simulated station from the start time on.
+            const sim::Mountpoint* m = sim::FindMountpoint(file.substr(4));
+            ASSERT_NE(m, nullptr) << file;
+            sim::Sky sky;
+            sim::StationStream stream(sky, m->station, m->kind, 7);
+            const double first = static_cast<double>(platform::FromUtc(c.start) + c.leapSeconds -
+                                                     sim::kGpsEpochUnix);
+            std::string bytes;
+            for (int k = 0; k < 60; ++k) {
+                const sim::Bytes b = stream.Epoch(first + k);
+                bytes.append(b.begin(), b.end());
+            }
+            platform::OutputFile f;
+            ASSERT_TRUE(f.Open(input, platform::FileMode::WriteBinary));
+            f.Write(bytes);
+            f.Close();
+        }
         char range[32];
         std::snprintf(range, sizeof range, "%04d/%02d/%02d %02d:%02d:%02d", c.start.year,
                       c.start.month, c.start.day, c.start.hour, c.start.minute, c.start.second);
@@ -437,7 +459,17 @@ INSTANTIATE_TEST_SUITE_P(
         PeerCase{"Gmsd7Version211", "rtklib_GMSD7_20121014.rtcm3", 2, {2012, 10, 13, 23, 59, 0}, 16,
                  "GR", "", 1120},
         // GPS, GLONASS and SBAS MSM7 in the 2.11 types.
-        PeerCase{"Msm7Version211", "swift_msm7.rtcm", 2, {2018, 5, 11, 9, 35, 0}, 18, "GRS", ""}),
+        PeerCase{"Msm7Version211", "swift_msm7.rtcm", 2, {2018, 5, 11, 9, 35, 0}, 18, "GRS", ""},
+        // Streams of the simulated network (run without the recordings):
+        // MSM7 and MSM4 of the four constellations with their ephemerides,
+        // and the legacy 1004/1012 in the 2.11 types.
+        PeerCase{"SimulatedMsm7Version3", "sim:DAEJ-MSM7", 3, {2026, 12, 13, 3, 0, 0}, 18, "GREC",
+                 "GREC"},
+        PeerCase{"SimulatedMsm4Version3", "sim:SEOL-RTCM32", 3, {2026, 12, 13, 3, 0, 0}, 18, "GREC",
+                 "GREC"},
+        PeerCase{"SimulatedMsm7Version211", "sim:DAEJ-MSM7", 2, {2026, 12, 13, 3, 0, 0}, 18, "GR", ""},
+        PeerCase{"SimulatedLegacyVersion211", "sim:DAEJ-RTCM30", 2, {2026, 12, 13, 3, 0, 0}, 18, "GR",
+                 ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
