@@ -11,11 +11,9 @@ namespace {
 
 class SystemClock : public Clock {
 public:
-    std::int64_t Now() override {
-        return std::chrono::duration_cast<std::chrono::seconds>(
-                   std::chrono::system_clock::now().time_since_epoch())
-            .count();
-    }
+    // time() rather than the finer clocks: callers want whole seconds, and
+    // some ask for every message they log.
+    std::int64_t Now() override { return static_cast<std::int64_t>(std::time(nullptr)); }
     std::uint64_t TickMs() override {
         return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                               std::chrono::steady_clock::now().time_since_epoch())
@@ -25,6 +23,9 @@ public:
 
 SystemClock systemClock;
 std::atomic<Clock*> current{&systemClock};
+// Counts the readings of the time zone, so that a breakdown kept from
+// before one is not used after it.
+std::atomic<unsigned> zoneReadings{0};
 
 CalendarTime FromTm(const std::tm& tm) {
     CalendarTime c;
@@ -96,9 +97,21 @@ void ManualClock::SetTick(std::uint64_t tick) {
 }
 
 CalendarTime LocalTime(std::int64_t t) {
+    // A busy caller asks for the same second many times (the decoded-text
+    // log for every message): each thread keeps its last breakdown.
+    struct Last {
+        std::int64_t t = 0;
+        unsigned zone = 0;
+        bool valid = false;
+        CalendarTime breakdown;
+    };
+    thread_local Last last;
+    const unsigned zone = zoneReadings.load(std::memory_order_acquire);
+    if (last.valid && last.t == t && last.zone == zone) return last.breakdown;
     std::tm tm{};
-    if (!SystemLocalTime(t, &tm)) return UtcTime(t);
-    return FromTm(tm);
+    const CalendarTime c = SystemLocalTime(t, &tm) ? FromTm(tm) : UtcTime(t);
+    last = Last{t, zone, true, c};
+    return c;
 }
 
 CalendarTime UtcTime(std::int64_t t) {
@@ -160,6 +173,9 @@ std::string FormatTime(const char* format, const CalendarTime& c) {
     return std::string(out, FormatTimeInto(out, sizeof out, format, c));
 }
 
-void ReloadTimeZone() { SystemReloadTimeZone(); }
+void ReloadTimeZone() {
+    SystemReloadTimeZone();
+    zoneReadings.fetch_add(1, std::memory_order_acq_rel);
+}
 
 }  // namespace corvane::platform

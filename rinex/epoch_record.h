@@ -8,7 +8,7 @@
 namespace corvane {
 
 // As many satellites as the 2.11 epoch line can count (two digits): every GPS
-// PRN, GLONASS slot and SBAS PRN (95) at once, and room for odd GPS IDs.
+// PRN, GLONASS slot and SBAS PRN (98) at once, and room for odd GPS IDs.
 constexpr int kEpochSatellites = 99;
 constexpr int kSignalSlots = 40;
 
@@ -70,7 +70,7 @@ struct EpochRecord {
     double values[kEpochSatellites][kSignalSlots] = {};
     std::uint64_t signalMask[kEpochSatellites] = {};
     std::int32_t lockFlags[kEpochSatellites] = {};
-    // 1-32 GPS PRN, 38-61 GLONASS slot + 37, 0 and 33-37 other GPS-message
+    // 1-32 GPS PRN, 38-64 GLONASS slot + 37, 0 and 33-37 other GPS-message
     // IDs, 120-158 SBAS PRN (GPS-message IDs 40-63 or MSM).
     std::int32_t satellites[kEpochSatellites] = {};
     std::int32_t strength1[kEpochSatellites] = {};  // digit 1-9, 0 when none

@@ -1,6 +1,7 @@
 #include "rinex/legacy_signals.h"
 
 #include "rinex/msm_frame.h"
+#include "rtcm/glonass_slots.h"
 
 namespace corvane {
 namespace {
@@ -36,7 +37,7 @@ void AddLegacySignals(const EpochRecord& e, SignalEpoch& out) {
         if (e.values[i][kSlotSource] != kFromLegacy) continue;
         const int number = e.satellites[i];
         const bool gps = number >= 1 && number <= 32;
-        const bool glonass = number >= 38 && number <= 61;
+        const bool glonass = number >= 38 && number <= 37 + kGlonassSlots;
         const bool sbas = number >= 120 && number <= 158;  // GPS-message IDs 40 and up
         if (!gps && !glonass && !sbas) continue;
         SignalSatellite* s = gps       ? out.Satellite(kMsmGps, number)

@@ -7,6 +7,7 @@
 
 #include "rinex/converter_clock.h"
 #include "rtcm/bit_reader.h"
+#include "rtcm/glonass_slots.h"
 
 namespace corvane {
 
@@ -16,7 +17,6 @@ namespace corvane {
 constexpr std::int32_t kNothingWritten = -1;
 
 constexpr int kGpsSatellites = 32;
-constexpr int kGlonassSlots = 24;
 
 struct GpsEphemeris {
     std::int32_t lastWrittenToc = kNothingWritten;
@@ -63,7 +63,7 @@ bool DecodeGlonassEphemeris(BitCursor& in, GlonassEphemeris (&table)[kGlonassSlo
 // Largest record either composer writes.
 constexpr std::size_t kNavigationRecordSize = 8 * 80 + 8;
 
-// Compose the record of `prn` (1 to 32) / `slot` (1 to 24) into `out`, which
+// Compose the record of `prn` (1 to 32) / `slot` (1 to kGlonassSlots) into `out`, which
 // holds at least kNavigationRecordSize bytes; return its length. Lines end
 // with "\n" and continuation lines start with three blanks.
 int ComposeGpsRecord(const GpsEphemeris& eph, int prn, char* out);

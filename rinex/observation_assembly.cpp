@@ -172,7 +172,7 @@ void ObservationAssembly::DecodeSatellites(BitCursor& in, int messageNumber, int
             if (kind == 0) s.l2.cnr = static_cast<int>(in.U(8));
         }
         if (glonass) {
-            if (s.id < 1 || s.id > 24) continue;  // not a GLONASS slot: nothing kept
+            if (s.id < 1 || s.id > kGlonassSlots) continue;  // not a GLONASS slot: nothing kept
             s.number = s.id + 37;
             s.ambiguityUnit = kTwoLightMs;
             s.wavelength1 = kSpeedOfLight / (1602000000.0 + 562500.0 * k);

@@ -67,8 +67,8 @@ public:
     // GLONASS frequency channel k by slot - 1, kUnknownChannel when not known:
     // from the latest 1020, and from the last MSM5/MSM7 extended information.
     static constexpr int kUnknownChannel = 99;
-    int glonassChannelFromEphemeris[24];
-    int glonassChannelFromMsm[24];
+    int glonassChannelFromEphemeris[kGlonassSlots];
+    int glonassChannelFromMsm[kGlonassSlots];
     ObservationAssembly();
 
 private:

@@ -178,7 +178,7 @@ int ObservationAssembly::SlotRow(const MsmFrame& f, const MsmSatellite& satellit
     const int id = satellite.id;
     int number = 0;
     if (f.system == kMsmGps && id <= 32) number = id;
-    if (f.system == kMsmGlonass && id <= 24) number = id + 37;
+    if (f.system == kMsmGlonass && id <= kGlonassSlots) number = id + 37;
     if (f.system == kMsmSbas && id <= 39) number = id + 119;
     if (number == 0) return -1;
     const int i = pending.IndexOf(number);
@@ -211,7 +211,7 @@ bool ObservationAssembly::DecodeMsm(const std::uint8_t* payload, std::size_t len
     if (f.system == kMsmGlonass) {
         for (int j = 0; j < f.satelliteCount; ++j) {
             const MsmSatellite& s = f.satellites[j];
-            if (s.id <= 24 && s.extended >= 0 && s.extended <= 13)
+            if (s.id <= kGlonassSlots && s.extended >= 0 && s.extended <= 13)
                 glonassChannelFromMsm[s.id - 1] = s.extended - 7;
         }
     }
@@ -241,7 +241,7 @@ bool ObservationAssembly::DecodeMsm(const std::uint8_t* payload, std::size_t len
         if (f.system == kMsmGlonass) {
             if (s.extended >= 0 && s.extended <= 13) {
                 k = s.extended - 7;
-            } else if (s.id <= 24) {
+            } else if (s.id <= kGlonassSlots) {
                 k = glonassChannelFromEphemeris[s.id - 1] != kUnknownChannel
                         ? glonassChannelFromEphemeris[s.id - 1]
                         : glonassChannelFromMsm[s.id - 1];

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "rinex/observation_value_format.h"
+#include "rtcm/glonass_slots.h"
 
 namespace corvane {
 namespace {
@@ -121,7 +122,7 @@ int ObservationColumns::ComposeEpoch(const EpochRecord& epoch, const platform::C
         const int number = epoch.satellites[i];
         if (number >= 1 && number <= 32) {
             Put(out, length, size, "G%02d", number);
-        } else if (number >= 38 && number <= 61) {
+        } else if (number >= 38 && number <= 37 + kGlonassSlots) {
             Put(out, length, size, "R%02d", number - 37);
         } else if (number >= 120 && number <= 158) {
             Put(out, length, size, "S%02d", number - 100);  // SBAS: PRN − 100

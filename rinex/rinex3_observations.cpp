@@ -72,7 +72,7 @@ bool Rinex3Satellite(int system, int id, char out[4]) {
     int number = id;
     switch (system) {
         case kMsmGps: if (id > 32) return false; break;
-        case kMsmGlonass: if (id > 27) return false; break;
+        case kMsmGlonass: if (id > kGlonassSlots) return false; break;
         case kMsmGalileo: if (id > 36) return false; break;
         case kMsmSbas: number = id + 19; if (id > 39) return false; break;  // PRN 120 -> S20
         case kMsmQzss: if (id > 10) return false; break;
@@ -121,7 +121,8 @@ void Rinex3Observations::Fix(const SignalEpoch& epoch) {
 
 int Rinex3Observations::ComposeHeader(const char* markerName, const StationInfo& s,
                                       std::int32_t leapSeconds, std::int64_t epochTime,
-                                      const int (&glonassChannels)[24], char* out) const {
+                                      const int (&glonassChannels)[kGlonassSlots],
+                                      char* out) const {
     const platform::CalendarTime c = platform::UtcTime(epochTime);
     TextOut h(out, kRinexHeaderBufferSize);
     h.Put("%9.2f           OBSERVATION DATA    M                   RINEX VERSION / TYPE\n", 3.04);
@@ -163,7 +164,7 @@ int Rinex3Observations::ComposeHeader(const char* markerName, const StationInfo&
         char line[61];
         int at = std::snprintf(line, sizeof line, "%3d", known);
         int onLine = 0;
-        for (int slot = 1; slot <= 24; ++slot) {
+        for (int slot = 1; slot <= kGlonassSlots; ++slot) {
             if (glonassChannels[slot - 1] == kUnknown) continue;
             if (onLine == 8) {
                 h.Put("%-60.60sGLONASS SLOT / FRQ #\n", line);

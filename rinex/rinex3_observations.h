@@ -11,6 +11,7 @@
 #include "rinex/msm_frame.h"
 #include "rinex/rinex_headers.h"
 #include "rinex/signal_epoch.h"
+#include "rtcm/glonass_slots.h"
 
 namespace corvane {
 
@@ -36,7 +37,8 @@ public:
     // length written into `out` (kRinexHeaderBufferSize bytes).
     static constexpr int kUnknown = 99;
     int ComposeHeader(const char* markerName, const StationInfo& station, std::int32_t leapSeconds,
-                      std::int64_t epochTime, const int (&glonassChannels)[24], char* out) const;
+                      std::int64_t epochTime, const int (&glonassChannels)[kGlonassSlots],
+                      char* out) const;
 
     // Writes the record of `epoch` dated `time` and `millisecond` into
     // Text(); returns its length, 0 when no satellite has a type of the file.

@@ -285,8 +285,8 @@ void RTCM3Rinex::WriteGnssNavigation() {
     eph.lastWrittenToc = eph.toc;  // in the files this record may have opened
 }
 
-void RTCM3Rinex::GlonassChannels(int (&channels)[24]) const {
-    for (int i = 0; i < 24; ++i) {
+void RTCM3Rinex::GlonassChannels(int (&channels)[kGlonassSlots]) const {
+    for (int i = 0; i < kGlonassSlots; ++i) {
         int k = observations.glonassChannelFromEphemeris[i];
         if (k == ObservationAssembly::kUnknownChannel) k = observations.glonassChannelFromMsm[i];
         channels[i] = k == ObservationAssembly::kUnknownChannel ? Rinex3Observations::kUnknown : k;
@@ -360,7 +360,7 @@ int RTCM3Rinex::WriteHeader(int kind, char* buffer, std::int64_t first) {
             if (!observations3_.Fixed()) observations3_.Fix(observations.signals->Ready());
             char name[32];
             std::snprintf(name, sizeof name, "%s", buffer);
-            int channels[24];
+            int channels[kGlonassSlots];
             GlonassChannels(channels);
             return observations3_.ComposeHeader(name, station, clock.leapSeconds, first, channels,
                                                 buffer);

@@ -84,7 +84,7 @@ private:
     void WriteGnssNavigation();
     int lastGnssKind_ = 0, lastGnssIndex_ = 0;
     // GLONASS frequency channels by slot - 1 for the version 3 header.
-    void GlonassChannels(int (&channels)[24]) const;
+    void GlonassChannels(int (&channels)[kGlonassSlots]) const;
     int epochMillisecond_ = 0;  // the fraction of epochTime's second
     StationPositions stations_;
     int writtenStation_ = -1;    // station of the epochs written last, -1 before any

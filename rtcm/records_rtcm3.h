@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "rtcm/glonass_slots.h"
+
 namespace corvane {
 
 struct Rec1004Sat {
@@ -43,8 +45,8 @@ struct Rec1012Sat {
 };
 
 struct Rec1012 {
-    std::int32_t satCount;  // 0 to 24
-    Rec1012Sat sats[24];
+    std::int32_t satCount;  // 0 to kGlonassSlots
+    Rec1012Sat sats[kGlonassSlots];
 };
 
 struct Rec1013 {
@@ -158,10 +160,10 @@ struct Rtcm3Records {
     Rec1006 rec1006;
     Rec1012 rec1012;
     Rec1013 rec1013;
-    std::int32_t lastGpsPrn;   // 1 to 32
-    Rec1019 rec1019[32];       // PRN n at n - 1
-    std::int32_t lastGloSlot;  // 1 to 24
-    Rec1020 rec1020[24];       // slot n at n - 1
+    std::int32_t lastGpsPrn;         // 1 to 32
+    Rec1019 rec1019[32];             // PRN n at n - 1
+    std::int32_t lastGloSlot;        // 1 to kGlonassSlots
+    Rec1020 rec1020[kGlonassSlots];  // slot n at n - 1
     Rec1033 rec1033;
     RecMsm4 msm4[5];  // GPS, GLONASS, Galileo, QZSS, BeiDou
     RecMsm7 msm7[4];  // GPS, GLONASS, Galileo, BeiDou

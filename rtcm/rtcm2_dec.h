@@ -50,6 +50,12 @@ public:
 private:
     // Takes one bit of the stream.
     void Bit(unsigned bit);
+    // Moves the low `n` bits (0 to 32) of `bits` in, the first in bit
+    // n - 1: bits at which no word ends and no header can.
+    void Take(std::uint64_t bits, int n);
+    // Acts on the word of a message in hand that has just been received
+    // whole (the last 30 bits of acc_).
+    void EndOfWord();
     // Decodes the message whose words have all arrived and closes it.
     void Complete();
     // Decodes the message in hand; returns its code, or 0 when it was

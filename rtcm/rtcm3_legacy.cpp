@@ -71,7 +71,8 @@ std::uint32_t RTCM3Dec::Decode1006(const std::uint8_t* m, std::size_t n) {
 std::uint32_t RTCM3Dec::Decode1012(const std::uint8_t* m, std::size_t n) {
     const Fields f{m, n};
     int count = static_cast<int>(f.U(52, 5));
-    if (count > 24) count = 24;  // the record has room for 24; the rest is not read
+    // The record has room for one satellite per slot; the rest is not read.
+    if (count > kGlonassSlots) count = kGlonassSlots;
     if (!f.Holds(61 + 130 * static_cast<std::size_t>(count))) return 0;
     std::lock_guard<std::mutex> lock(mutex_);
     Rec1012& r = records_->rec1012;
@@ -151,7 +152,7 @@ std::uint32_t RTCM3Dec::Decode1019(const std::uint8_t* m, std::size_t n) {
 std::uint32_t RTCM3Dec::Decode1020(const std::uint8_t* m, std::size_t n) {
     const Fields f{m, n};
     const int slot = static_cast<int>(f.U(12, 6));
-    if (slot < 1 || slot > 24 || !f.Holds(352)) return 0;
+    if (slot < 1 || slot > kGlonassSlots || !f.Holds(352)) return 0;
     auto sm = [&f](std::size_t pos, int width, int exponent) {
         return static_cast<double>(f.SM(pos, width)) * Pow2(exponent);
     };

@@ -23,9 +23,15 @@ public:
 
     // "%s".
     TextBuffer& Text(std::string_view text) {
-        if (text.size() > kCapacity - size_) return LongText(text);
-        std::memcpy(data_ + size_, text.data(), text.size());
-        size_ += text.size();
+        const std::size_t n = text.size();
+        if (n > kCapacity - size_) return LongText(text);
+        char* const out = data_ + size_;
+        if (n <= 32) {
+            CopyShort(out, text.data(), n);
+        } else {
+            std::memcpy(out, text.data(), n);
+        }
+        size_ += n;
         return *this;
     }
     // "%.{max}s": at most `max` characters, fewer at a NUL.
@@ -80,6 +86,23 @@ private:
         return data_ + size_;
     }
     TextBuffer& LongText(std::string_view text);
+    // Most texts are a few characters of a length known only when running
+    // (a stamp, a table's text): two overlapping fixed-size copies, in
+    // place, instead of a call.
+    static void CopyShort(char* out, const char* in, std::size_t n) {
+        if (n >= 16) {
+            std::memcpy(out, in, 16);
+            std::memcpy(out + n - 16, in + n - 16, 16);
+        } else if (n >= 8) {
+            std::memcpy(out, in, 8);
+            std::memcpy(out + n - 8, in + n - 8, 8);
+        } else if (n >= 4) {
+            std::memcpy(out, in, 4);
+            std::memcpy(out + n - 4, in + n - 4, 4);
+        } else {
+            for (std::size_t k = 0; k < n; ++k) out[k] = in[k];
+        }
+    }
     // Most fields are small counts and numbers in narrow columns: blanks
     // over the whole column at once, then up to four digits from the right.
     TextBuffer& ShortInt(unsigned value, int width) {

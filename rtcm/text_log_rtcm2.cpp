@@ -1,5 +1,6 @@
 // The decoded-text layouts of the RTCM 2 messages.
 #include <string>
+#include <string_view>
 
 #include "platform/text_encoding.h"
 #include "rtcm/message_codes.h"
@@ -17,53 +18,70 @@ const std::string& Epsilon() {
     return epsilon;
 }
 
-const char* Udre01Text(int udre) {
+// The lookup texts come with their lengths: a row takes several.
+using namespace std::string_view_literals;
+
+std::string_view Udre01Text(int udre) {
     static const std::string texts[4] = {Epsilon() + "<=1", "1<" + Epsilon() + "<=4",
                                          "4<" + Epsilon() + "<=8", "8<" + Epsilon()};
-    return udre >= 0 && udre < 4 ? texts[udre].c_str() : "";
+    return udre >= 0 && udre < 4 ? std::string_view(texts[udre]) : std::string_view();
 }
 
-const char* CodeText(int pCode) { return pCode ? "P  " : "C/A"; }
+std::string_view CodeText(int pCode) { return pCode ? "P  "sv : "C/A"sv; }
 
-const char* Quality18Text(int q) {
-    static const char* const texts[8] = {"<=0.00391", "<=0.00696", "<=0.01239", "<=0.02208",
-                                         "<=0.03933", "<=0.07006", "<=0.12480", "> 0.12480"};
+std::string_view Quality18Text(int q) {
+    static constexpr std::string_view texts[8] = {"<=0.00391", "<=0.00696", "<=0.01239",
+                                                  "<=0.02208", "<=0.03933", "<=0.07006",
+                                                  "<=0.12480", "> 0.12480"};
     return texts[q & 7];
 }
 
-const char* Quality19Text(int q) {
-    static const char* const texts[16] = {
+std::string_view Quality19Text(int q) {
+    static constexpr std::string_view texts[16] = {
         "<=0.020", "<=0.030", "<=0.045", "<=0.066", "<=0.099", "<=0.148", "<=0.220", "<=0.329",
         "<=0.491", "<=0.732", "<=1.092", "<=1.629", "<=2.430", "<=3.625", "<=5.409", "> 5.409"};
     return texts[q & 15];
 }
 
-const char* MultipathText(int m) {
-    static const char* const texts[16] = {"<=0.100 ", "<=0.149 ", "<=0.223 ", "<=0.332 ",
-                                          "<=0.495 ", "<=0.739 ", "<=1.102 ", "<=1.644 ",
-                                          "<=2.453 ", "<=3.660 ", "<=5.460 ", "<=8.145 ",
-                                          "<=12.151", "<=18.127", "> 18.127", "        "};
+std::string_view MultipathText(int m) {
+    static constexpr std::string_view texts[16] = {"<=0.100 ", "<=0.149 ", "<=0.223 ", "<=0.332 ",
+                                                   "<=0.495 ", "<=0.739 ", "<=1.102 ", "<=1.644 ",
+                                                   "<=2.453 ", "<=3.660 ", "<=5.460 ", "<=8.145 ",
+                                                   "<=12.151", "<=18.127", "> 18.127", "        "};
     return texts[m & 15];
 }
 
-const char* SmoothingText(int s) {
-    static const char* const texts[4] = {"0~1 ", "1~5 ", "5~15", "-   "};
+std::string_view SmoothingText(int s) {
+    static constexpr std::string_view texts[4] = {"0~1 ", "1~5 ", "5~15", "-   "};
     return texts[s & 3];
 }
 
-const char* SystemText(int id) {
+std::string_view SystemText(int id) {
     // ID 4 is SBAS.
-    static const char* const texts[6] = {"", "GPS", "GLO", "GAL", "SBS", "QUZ"};
+    static constexpr std::string_view texts[6] = {"", "GPS", "GLO", "GAL", "SBS", "QUZ"};
     return id >= 1 && id <= 5 ? texts[id] : "";
 }
+
+// "%8.1f" of the time every row of a message repeats, formatted once.
+class RowTime {
+public:
+    explicit RowTime(double seconds)
+        : length_(static_cast<std::size_t>(FormatFixed(text_, seconds, 8, 1) - text_)) {}
+    std::string_view Text() const { return {text_, length_}; }
+
+private:
+    char text_[MaxFixedLength(8, 1)];
+    std::size_t length_;
+};
 
 void WriteCorrections(TextBuffer& t, const Rec01& r, const char* kind, const char* ts) {
     // "MT01 %6.1f %s\n", per satellite "%4d%8.1f%9.3f%9.4f%5d%s\n"
     t.Text(kind).Text(" ").Fixed(r.zCount, 6, 1).Text(" ").Text(ts);
     t.Text("\n  SV  ZCount  PRC      RRC      IOD  UDRE\n");
+    const RowTime z(r.zCount);
     for (int i = 0; i < kRtcm2MaxSats && r.sats[i].sat != 0; ++i) {
         const Rec01Sat& s = r.sats[i];
-        t.Int(s.sat, 4).Fixed(r.zCount, 8, 1).Fixed(s.prc, 9, 3).Fixed(s.rrc, 9, 4);
+        t.Int(s.sat, 4).Text(z.Text()).Fixed(s.prc, 9, 3).Fixed(s.rrc, 9, 4);
         t.Int(s.iod, 5).Text(Udre01Text(s.udre)).Text("\n");
     }
     t.Text("\n");
@@ -144,10 +162,11 @@ void WriteRtcm2Text(platform::OutputFile& f, const RTCM2Dec& decoder, std::uint3
             const Rec18& rec = r.rec18[index - 1];
             Header(t, "MT18", z, ts);
             t.Text("  SV  ZCount  Freq  Code Quality    CarrierPhase       CLOCI MMI\n");
+            const RowTime time(rec.time);
             for (int i = 0; i < kRtcm2MaxSats && rec.sats[i].sat != 0; ++i) {
                 const Rec18Sat& s = rec.sats[i];
                 // "%4d%8.1f  L%d    %s  %s%19.8f%4d%5d\n"
-                t.Int(s.sat, 4).Fixed(rec.time, 8, 1).Text("  L").Int(index).Text("    ");
+                t.Int(s.sat, 4).Text(time.Text()).Text("  L").Int(index).Text("    ");
                 t.Text(CodeText(s.pCode)).Text("  ").Text(Quality18Text(s.quality));
                 t.Fixed(s.phase, 19, 8).Int(s.lossCount, 4).Int(s.multipleMessage, 5).Text("\n");
             }
@@ -159,10 +178,11 @@ void WriteRtcm2Text(platform::OutputFile& f, const RTCM2Dec& decoder, std::uint3
             const Rec19& rec = r.rec19[index - 1];
             Header(t, "MT19", z, ts);
             t.Text("  SV  ZCount  Freq  SMooth Code Quality  MPathErr  PseudoRange   MMI\n");
+            const RowTime time(rec.time);
             for (int i = 0; i < kRtcm2MaxSats && rec.sats[i].sat != 0; ++i) {
                 const Rec19Sat& s = rec.sats[i];
                 // "%4d%8.1f  L%d    %s   %s  %s  %s%14.3f%3d\n"
-                t.Int(s.sat, 4).Fixed(rec.time, 8, 1).Text("  L").Int(index).Text("    ");
+                t.Int(s.sat, 4).Text(time.Text()).Text("  L").Int(index).Text("    ");
                 t.Text(SmoothingText(rec.smoothing)).Text("   ").Text(CodeText(s.pCode));
                 t.Text("  ").Text(Quality19Text(s.quality)).Text("  ");
                 t.Text(MultipathText(s.multipath)).Fixed(s.pseudorange, 14, 3);

@@ -38,7 +38,7 @@ void Write1012(TextBuffer& t, const Rec1012& r, const char* ts) {
     Header(t, "MT1012", ts,
            "  SV  L1-Code  L1-Freq    L1-Pseudo   L1-Phase      L1-AMB        L1-CNR  L2-Code  "
            "L2-Freq    L2-Phase      L2-CNR\n");
-    for (int i = 0; i < r.satCount && i < 24; ++i) {
+    for (int i = 0; i < r.satCount && i < kGlonassSlots; ++i) {
         const Rec1012Sat& s = r.sats[i];
         // "%4d  %s%11.4f%12.3f%14.5f%14.3f%7.2f   %s%11.4f%14.5f%7.2f\n", the
         // carrier frequencies in MHz from the channel field (channel + 7).
@@ -113,7 +113,7 @@ void Write1020(TextBuffer& t, const Rtcm3Records& r, const char* ts, bool header
                " TauC                 En                   FreqCh               Tb\n");
     }
     const int slot = r.lastGloSlot;
-    if (slot < 1 || slot > 24) return;
+    if (slot < 1 || slot > kGlonassSlots) return;
     const Rec1020& g = r.rec1020[slot - 1];
     if (g.xDot == 0.0) return;
     // "%4d %20.13e %20.13e %20.13e %20.13e %20.13e %20.13e %20.13e %20.13e\n"

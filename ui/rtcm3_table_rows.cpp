@@ -45,7 +45,7 @@ TableRows GpsObservationRows(const Rec1004& rec) {
 
 TableRows GloObservationRows(const Rec1012& rec) {
     TableRows rows;
-    for (int i = 0; i < Clamp(rec.satCount, 24); ++i) {
+    for (int i = 0; i < Clamp(rec.satCount, kGlonassSlots); ++i) {
         const Rec1012Sat& s = rec.sats[i];
         rows.push_back({CellText("%d", s.sat + 40), CodeText(s.l1Code), CellText("%.3f", s.l1Phase),
                         CellText("%.2f", s.l1Cnr), CodeText(s.l2Code), CellText("%.3f", s.l2Phase),
@@ -95,9 +95,9 @@ TableRows GpsEphemerisRows(std::span<const Rec1019, 32> records) {
     return rows;
 }
 
-TableRows GloEphemerisRows(std::span<const Rec1020, 24> records) {
+TableRows GloEphemerisRows(std::span<const Rec1020, kGlonassSlots> records) {
     TableRows rows;
-    for (int slot = 1; slot <= 24; ++slot) {
+    for (int slot = 1; slot <= kGlonassSlots; ++slot) {
         const Rec1020& g = records[slot - 1];
         if (g.xDot == 0.0) continue;
         rows.push_back({CellText("%d", slot + 40), CellText("%d", g.fcn), CellText("%d", g.age),

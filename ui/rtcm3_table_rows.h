@@ -23,7 +23,7 @@ TableRows DescriptorRows(const Rec1033& rec);
 // 1019: one row per filled PRN (index n - 1 is PRN n).
 TableRows GpsEphemerisRows(std::span<const Rec1019, 32> records);
 // 1020: one row per filled slot (index n - 1 is slot n).
-TableRows GloEphemerisRows(std::span<const Rec1020, 24> records);
+TableRows GloEphemerisRows(std::span<const Rec1020, kGlonassSlots> records);
 // MSM4 and MSM7: one row per cell; the SV is shown only where it changes.
 TableRows Msm4Rows(const RecMsm4& rec);
 TableRows Msm7Rows(const RecMsm7& rec);

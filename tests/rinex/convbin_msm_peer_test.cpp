@@ -227,6 +227,7 @@ struct PeerCase {
     // epoch: convbin drops those others, so their values come from a second
     // convbin run on the recording without that block's MSM.
     int apart = 0;
+    std::size_t minEpochs = 21;  // compared epochs at least
 };
 
 class ConvbinMsmPeer : public ::testing::TestWithParam<PeerCase> {
@@ -308,7 +309,9 @@ protected:
                         for (const auto& [type, value] : types) ours_v_[epoch][sat][type] = value;
             }
         }
-        theirs_v_ = ComparedEpochs(Parse(Read(peer_.File("X.o"))));
+        // convbin writes no observation file of a recording without any.
+        if (fs::exists(peer_.File("X.o")))
+            theirs_v_ = ComparedEpochs(Parse(Read(peer_.File("X.o"))));
         if (c.apart)
             for (const auto& [epoch, sats] : ComparedEpochs(Parse(Read(peer_.File("Apart.o")))))
                 for (const auto& [sat, types] : sats) {
@@ -339,14 +342,14 @@ protected:
 };
 
 // Satellites the 2.11 files cannot hold: constellations other than GPS,
-// GLONASS and SBAS, and GLONASS slots beyond 24.
+// GLONASS and SBAS, and GLONASS slots beyond 27.
 bool OutOf211(const std::string& sat) {
-    return sat[0] == 'E' || sat[0] == 'C' || sat[0] == 'J' || (sat[0] == 'R' && sat > "R24");
+    return sat[0] == 'E' || sat[0] == 'C' || sat[0] == 'J' || (sat[0] == 'R' && sat > "R27");
 }
 
 TEST_P(ConvbinMsmPeer, EveryEpochSatelliteAndValueAgrees) {
     const PeerCase& c = GetParam();
-    ASSERT_GT(theirs_v_.size(), 20u);
+    ASSERT_GE(theirs_v_.size(), c.minEpochs);
     std::map<std::string, int> compared;  // by system and type
     int mismatches = 0, missing = 0;
     std::ostringstream report;
@@ -403,7 +406,13 @@ TEST_P(ConvbinMsmPeer, EveryNavigationRecordAgrees) {
         EXPECT_TRUE(ours_n_.empty());
         return;
     }
+    // The records of the constellations named, in both files alike.
+    const std::string named = GetParam().navigation;
+    const auto unnamed = [&](const auto& r) { return named.find(r.first[0]) == named.npos; };
+    std::erase_if(theirs_n_, unnamed);
+    std::erase_if(ours_n_, unnamed);
     ASSERT_GE(theirs_n_.size(), 10u);
+    EXPECT_EQ(ours_n_.size(), theirs_n_.size());
     std::map<char, int> compared;
     for (const auto& [key, b] : theirs_n_) {
         const auto o = ours_n_.find(key);
@@ -469,7 +478,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "GREC"},
         PeerCase{"SimulatedMsm7Version211", "sim:DAEJ-MSM7", 2, {2026, 12, 13, 3, 0, 0}, 18, "GR", ""},
         PeerCase{"SimulatedLegacyVersion211", "sim:DAEJ-RTCM30", 2, {2026, 12, 13, 3, 0, 0}, 18, "GR",
-                 ""}),
+                 ""},
+        // Ephemerides only, of every constellation; among the GLONASS ones a
+        // spare satellite's, in slot 26.
+        PeerCase{"EphemeridesVersion3", "swift_eph.rtcm", 3, {2018, 8, 3, 12, 0, 0}, 18, "",
+                 "GREJC", 0, 0},
+        // MSM7 of GPS, GLONASS and Galileo, and the ephemeris of R26 (convbin
+        // dates the BeiDou ephemerides of this recording in 2035).
+        PeerCase{"Gpsd32Version3", "gpsd_rtcm3.2.log", 3, {2016, 4, 6, 20, 0, 0}, 17, "GRE",
+                 "GRE", 0, 15},
+        PeerCase{"Gpsd32Version211", "gpsd_rtcm3.2.log", 2, {2016, 4, 6, 20, 0, 0}, 17, "GR", "",
+                 0, 15}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -315,7 +315,9 @@ TEST_P(ConvbinPeer, ObservationsAgree) {
     EXPECT_GE(slipsAgreeing, GetParam().minSlips);
 }
 
-TEST_P(ConvbinPeer, NavigationRecordsAgree) {
+// Convbin's navigation records and ours (of all our hourly files): the
+// same records, value for value.
+void ExpectSameNavigation(const std::string& oursDir, const test::TempDir& peer) {
     struct Kind {
         const char* extension;
         char system;
@@ -324,11 +326,14 @@ TEST_P(ConvbinPeer, NavigationRecordsAgree) {
     };
     for (const Kind kind : {Kind{".n", 'G', 8, 29}, Kind{".g", 'R', 4, 15}}) {
         SCOPED_TRACE(kind.extension);
-        const auto ours =
-            ParseNavigation(Read(OurFile(ours_.Path(), kind.extension)), kind.system, kind.lines);
-        const auto theirs = ParseNavigation(Read(peer_.File(std::string("X") + kind.extension)),
+        std::map<std::string, std::vector<double>> ours;
+        for (const auto& e : fs::directory_iterator(oursDir))
+            if (e.path().extension() == kind.extension)
+                ours.merge(ParseNavigation(Read(e.path().string()), kind.system, kind.lines));
+        const auto theirs = ParseNavigation(Read(peer.File(std::string("X") + kind.extension)),
                                             kind.system, kind.lines);
         ASSERT_GE(theirs.size(), kind.system == 'G' ? 10u : 5u);
+        EXPECT_EQ(ours.size(), theirs.size());
         for (const auto& [key, b] : theirs) {
             const auto o = ours.find(key);
             if (o == ours.end()) {
@@ -359,6 +364,47 @@ TEST_P(ConvbinPeer, NavigationRecordsAgree) {
         }
     }
 }
+
+TEST_P(ConvbinPeer, NavigationRecordsAgree) { ExpectSameNavigation(ours_.Path(), peer_); }
+
+// Recordings of ephemerides among which a spare GLONASS satellite's, in
+// slot 26: both converters write the same records, R26's too.
+struct EphemerisRecording {
+    const char* file;
+    const char* start;
+};
+
+class ConvbinPeerEphemerides : public ::testing::TestWithParam<EphemerisRecording> {};
+
+TEST_P(ConvbinPeerEphemerides, SameRecordsWithTheSpareSlot) {
+    CORVANE_REQUIRE_SHARED_DATA();
+    if (!ConvbinInstalled()) GTEST_SKIP() << "RTKLIB's convbin is not installed";
+    test::ScopedEnv tz{"TZ", "UTC0"};
+    std::string data;
+    ASSERT_TRUE(
+        test::ReadFile(test::SharedDataFile(std::string("rtcm3/") + GetParam().file), &data));
+    test::TempDir peer, ours;
+    ConvertWithConvbin(data, GetParam().start, peer);
+    ConvertWithUs(data, GetParam().start, ours);
+    ExpectSameNavigation(ours.Path(), peer);
+    bool spare = false;
+    for (const auto& e : fs::directory_iterator(ours.Path())) {
+        if (e.path().extension() != ".g") continue;
+        for (const auto& [key, values] : ParseNavigation(Read(e.path().string()), 'R', 4))
+            spare = spare || key.starts_with("R26 ");
+    }
+    EXPECT_TRUE(spare);
+}
+
+INSTANTIATE_TEST_SUITE_P(Recordings, ConvbinPeerEphemerides,
+                         ::testing::Values(
+                             EphemerisRecording{"swift_eph.rtcm", "2018/08/03 12:00:00"},
+                             EphemerisRecording{"gpsd_rtcm3.2.log", "2016/04/06 20:00:00"}),
+                         [](const auto& info) {
+                             return std::string(info.param.file).starts_with("swift")
+                                        ? std::string("SwiftEph")
+                                        : std::string("Gpsd32");
+                         });
 
 }  // namespace
 }  // namespace corvane

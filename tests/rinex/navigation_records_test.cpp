@@ -259,7 +259,9 @@ TEST_F(GlonassFixture, RepeatsResetValueAndIds) {
     EXPECT_FALSE(Decode(m));
     m.tb = 4;
     EXPECT_TRUE(Decode(m));
-    m.slot = 25;
+    m.slot = 27;  // spare satellites: slots 25 to 27
+    EXPECT_TRUE(Decode(m));
+    m.slot = 28;
     EXPECT_FALSE(Decode(m));
     m.slot = 0;
     EXPECT_FALSE(Decode(m));

@@ -274,12 +274,12 @@ TEST_F(Assembly, SatelliteNumbersAndDroppedSlots) {
 
     std::vector<LegacySat> glonass(4);
     glonass[0].id = 0;
-    glonass[1].id = 24;
-    glonass[2].id = 25;
+    glonass[1].id = 27;
+    glonass[2].id = 28;
     glonass[3].id = 1;
     ASSERT_TRUE(Decode(1012, 24383000, false, glonass));
     ASSERT_EQ(Ready().satelliteCount, 2);
-    EXPECT_EQ(Ready().satellites[0], 61);
+    EXPECT_EQ(Ready().satellites[0], 64);
     EXPECT_EQ(Ready().satellites[1], 38);
     // Nothing of a dropped slot remains in the unused rows.
     EXPECT_EQ(Ready().signalMask[2], 0u);

@@ -141,8 +141,8 @@ TEST_F(EpochText, EpochLineAndSatelliteList) {
                           std::string(32, ' ') + " 33\n");
     record.Clear();
     // SBAS as RINEX names it; other GPS-message IDs as numbers.
-    Add(129), Add(61), Add(32), Add(38), Add(120), Add(143), Add(34);
-    EXPECT_EQ(Text(), " 26 01 05 03 46 40.0000000 00 07S29R24G32R01S20S43 34\n");
+    Add(129), Add(61), Add(32), Add(38), Add(120), Add(143), Add(34), Add(64);
+    EXPECT_EQ(Text(), " 26 01 05 03 46 40.0000000 00 08S29R24G32R01S20S43 34R27\n");
     record.Clear();
     EXPECT_EQ(Text(), "");
     // A 5 Hz epoch: the fraction in the seconds field.

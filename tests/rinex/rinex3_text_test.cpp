@@ -37,7 +37,7 @@ TEST(Rinex3Text, TypesEpochAndSatelliteLines) {
     obs.Fix(epoch);
     ASSERT_EQ(obs.TypeCount(kMsmGps), 6);
     StationInfo station;
-    int channels[24];
+    int channels[kGlonassSlots];
     for (int& k : channels) k = Rinex3Observations::kUnknown;
     char header[kRinexHeaderBufferSize];
     const std::string h(header, static_cast<std::size_t>(obs.ComposeHeader(

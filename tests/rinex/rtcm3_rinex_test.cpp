@@ -586,7 +586,8 @@ TEST(ConverterRealData, EveryRecordingWithEphemeridesGivesNavigationRecords) {
             } else if (number == 1020) {
                 const int slot = static_cast<int>(in.U(6));
                 in.Skip(5 + 4 + 12 + 2);
-                if (slot >= 1 && slot <= 24) glonass.insert({slot, static_cast<int>(in.U(7))});
+                if (slot >= 1 && slot <= kGlonassSlots)
+                    glonass.insert({slot, static_cast<int>(in.U(7))});
             }
         });
         if (gps.empty() && glonass.empty()) continue;

@@ -35,7 +35,7 @@ void Write1012(platform::OutputFile& file, const Rec1012& r, const char* ts) {
         "\nMT1012 %s\n  SV  L1-Code  L1-Freq    L1-Pseudo   L1-Phase      L1-AMB        L1-CNR  "
         "L2-Code  L2-Freq    L2-Phase      L2-CNR\n",
         ts);
-    for (int i = 0; i < r.satCount && i < 24; ++i) {
+    for (int i = 0; i < r.satCount && i < kGlonassSlots; ++i) {
         const Rec1012Sat& s = r.sats[i];
         // Carrier frequencies in MHz from the channel field (channel + 7).
         PrintText(file, "%4d  %s%11.4f%12.3f%14.5f%14.3f%7.2f   %s%11.4f%14.5f%7.2f\n", s.sat + 40,
@@ -95,7 +95,7 @@ void Write1020(platform::OutputFile& file, const Rtcm3Records& r, const char* ts
             ts);
     }
     const int slot = r.lastGloSlot;
-    if (slot < 1 || slot > 24) return;
+    if (slot < 1 || slot > kGlonassSlots) return;
     const Rec1020& g = r.rec1020[slot - 1];
     if (g.xDot == 0.0) return;
     PrintText(file,

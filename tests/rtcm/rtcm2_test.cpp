@@ -131,7 +131,8 @@ TEST(Rtcm2Dec, Types3And7) {
 TEST(Rtcm2Dec, Types18And19AndTheirConditions) {
     Rig rig;
     Rtcm2Builder b;
-    // Type 18 on L2, one GLONASS satellite (ID 0 = 32) then one more.
+    // Type 18 on L2, one GLONASS satellite (ID 0 = 32) then one more, a
+    // spare one in slot 26.
     b.Message(18, 1, 100, 0, 0,
               PackDataWords({{1, 1},
                              {0, 1},
@@ -147,7 +148,7 @@ TEST(Rtcm2Dec, Types18And19AndTheirConditions) {
                              {0, 1},
                              {0, 1},
                              {0, 1},
-                             {7, 5},
+                             {26, 5},
                              {1, 3},
                              {2, 5},
                              {1000, 32}}));
@@ -176,7 +177,7 @@ TEST(Rtcm2Dec, Types18And19AndTheirConditions) {
     const Rec18& l2 = r.rec18[1];
     EXPECT_NEAR(l2.time, 60.0 + 0.123456, 1e-9);
     EXPECT_EQ(l2.sats[0].sat, 232);
-    EXPECT_EQ(l2.sats[1].sat, 207);  // the first satellite's GLONASS flag holds for all
+    EXPECT_EQ(l2.sats[1].sat, 226);  // the first satellite's GLONASS flag holds for all
     EXPECT_EQ(l2.sats[0].quality, 5);
     EXPECT_EQ(l2.sats[0].lossCount, 17);
     EXPECT_DOUBLE_EQ(l2.sats[0].phase, -2.0);

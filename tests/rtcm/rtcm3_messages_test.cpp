@@ -100,18 +100,18 @@ TEST(Rtcm3Messages, StationAndSystemParameters) {
 
 TEST(Rtcm3Messages, GlonassObservations1012) {
     Harness h;
-    std::vector<test::Obs1012> sats(26);
-    for (int i = 0; i < 26; ++i) sats[i].id = i + 1;
+    std::vector<test::Obs1012> sats(29);
+    for (int i = 0; i < 29; ++i) sats[i].id = i + 1;
     sats[1].id = 41;
     sats[0].fcn = 0;
     sats[0].l1Pr = (1u << 25) - 1;
     sats[0].ambiguity = 127;
     Feed(*h.dec, Frame(test::Message1012(sats)));
     const Rec1012& r = h.dec->Records().rec1012;
-    ASSERT_EQ(r.satCount, 24);  // 26 announced, the first 24 kept
+    ASSERT_EQ(r.satCount, 27);  // 29 announced, one per slot kept
     EXPECT_EQ(r.sats[0].sat, 1);
     EXPECT_EQ(r.sats[1].sat, 121);
-    EXPECT_EQ(r.sats[23].sat, 24);
+    EXPECT_EQ(r.sats[26].sat, 27);
     EXPECT_EQ(r.sats[0].fcn, 0);
     EXPECT_EQ(r.sats[2].fcn, 8);
     EXPECT_EQ(r.sats[2].l1Code, 1);
@@ -198,7 +198,14 @@ TEST(Rtcm3Messages, GlonassEphemeris1020) {
     EXPECT_EQ(e.age, 4);
     EXPECT_DOUBLE_EQ(e.tauC, -99999.0 / 2147483648.0);
     EXPECT_DOUBLE_EQ(e.tauGps, 321.0 / 1073741824.0);
-    EXPECT_EQ(h.Codes(), std::vector<std::uint32_t>{0x80400000u});
+    // Spare satellites are broadcast in slots 25 to 27.
+    for (const int slot : {25, 27}) {
+        g.slot = slot;
+        Feed(*h.dec, Frame(test::Message1020(g)));
+        EXPECT_EQ(r.lastGloSlot, slot);
+        EXPECT_EQ(r.rec1020[slot - 1].tbMinutes, 900);
+    }
+    EXPECT_EQ(h.Codes(), std::vector<std::uint32_t>(3, 0x80400000u));
 }
 
 TEST(Rtcm3Messages, Descriptors1033) {
@@ -255,9 +262,9 @@ TEST(Rtcm3Messages, ShortAndOutOfRangeMessagesAreRejected) {
     test::Eph1019 e0;
     e0.prn = 0;
     Feed(*h.dec, Frame(test::Message1019(e0)));
-    test::Eph1020 g25;
-    g25.slot = 25;
-    Feed(*h.dec, Frame(test::Message1020(g25)));
+    test::Eph1020 g28;
+    g28.slot = 28;
+    Feed(*h.dec, Frame(test::Message1020(g28)));
     test::Eph1020 g0;
     g0.slot = 0;
     Feed(*h.dec, Frame(test::Message1020(g0)));

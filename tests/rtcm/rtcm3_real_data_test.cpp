@@ -103,9 +103,9 @@ struct Inventory {
 };
 
 // The decoded kinds of the inventory of the shared data; kinds without a
-// record (1005, 1007, 1104, 1107, 1117, ...) must not show up. Of the 1020
-// messages, 16 of swift_eph.rtcm (400 in all) and one of gpsd_rtcm3.2.log (24)
-// carry a slot number outside 1 to 24 and are rejected.
+// record (1005, 1007, 1104, 1107, 1117, ...) must not show up. Every 1020
+// message is taken, those of slot 26 in swift_eph.rtcm and gpsd_rtcm3.2.log
+// too.
 const Inventory kInventory[] = {
     {"rtcm3/rtklib_testglo.rtcm3", {{1004, 186}, {1012, 186}, {1019, 19}, {1020, 19}}},
     {"rtcm3/rtklib_GMSD7_20121014.rtcm3",
@@ -171,7 +171,7 @@ const Inventory kInventory[] = {
       {1087, 502},
       {1097, 502},
       {1127, 502}}},
-    {"rtcm3/swift_eph.rtcm", {{1019, 512}, {1020, 384}}},
+    {"rtcm3/swift_eph.rtcm", {{1019, 512}, {1020, 400}}},
     {"rtcm3/swift_1012_first.rtcm", {{1004, 148}, {1006, 15}, {1012, 148}, {1033, 3}}},
     {"rtcm3/swift_geo++_SOK.rtcm", {{1004, 33}, {1012, 33}, {1013, 3}, {1033, 2}}},
     {"rtcm3/swift_navcom.rtcm", {{1004, 65}, {1012, 64}, {1013, 7}, {1033, 4}}},
@@ -183,7 +183,7 @@ const Inventory kInventory[] = {
     {"rtcm3/swift_missing-gps.rtcm", {{1006, 6}, {1074, 50}, {1084, 50}, {1094, 50}}},
     {"rtcm3/swift_msm7.rtcm", {{1006, 1}, {1077, 35}, {1087, 36}, {1097, 36}, {1127, 36}}},
     {"rtcm3/gpsd_rtcm3.2.log",
-     {{1019, 32}, {1020, 23}, {1033, 3}, {1077, 23}, {1087, 24}, {1097, 24}}},
+     {{1019, 32}, {1020, 24}, {1033, 3}, {1077, 23}, {1087, 24}, {1097, 24}}},
     {"rtcm3/gpsd_rtcm3.bndm.log", {{1004, 33}, {1006, 8}, {1012, 33}, {1013, 7}, {1033, 6}}},
     {"rtcm3/pyrtcm_NTRIP-USCL00CHL0.rtcm3",
      {{1004, 1},

@@ -88,16 +88,19 @@ private slots:
         QCOMPARE(QString::fromStdU16String(rows[1][4]), QString("-0.013"));
         QCOMPARE(QString::fromStdU16String(rows[1][6]), QString("1234.2"));
 
-        auto glo = std::make_unique<Rec1020[]>(24);
+        auto glo = std::make_unique<Rec1020[]>(kGlonassSlots);
         glo[6] = Rec1020{};
         glo[6].xDot = 1.0;
         glo[6].tkHours = 5;
         glo[6].tkMinutes = 7;
         glo[6].tkHalfMinute = 1;
-        const TableRows eph = GloEphemerisRows(std::span<const Rec1020, 24>(glo.get(), 24));
-        QCOMPARE(eph.size(), std::size_t{1});
+        glo[25].xDot = -1.0;  // slot 26, a spare satellite
+        const TableRows eph =
+            GloEphemerisRows(std::span<const Rec1020, kGlonassSlots>(glo.get(), kGlonassSlots));
+        QCOMPARE(eph.size(), std::size_t{2});
         QCOMPARE(QString::fromStdU16String(eph[0][0]), QString("47"));
         QCOMPARE(QString::fromStdU16String(eph[0][3]), QString("05:07:30"));
+        QCOMPARE(QString::fromStdU16String(eph[1][0]), QString("66"));
     }
 
     // A type whose record was never filled lists nothing, except the
