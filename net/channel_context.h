@@ -3,6 +3,7 @@
 // its decoders.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -33,8 +34,12 @@ struct ChannelTiming {
     int pauseSteps = 10;   // pause between attempts: steps of pauseStepMs
     int pauseStepMs = 1000;
     int bitRatePeriodMs = 4000;  // shortest period between bit-rate updates
-    int relayWaitMs = 1000;      // relay thread: wait for a client per pass
-    int relaySleepMs = 10;       // relay thread: sleep per pass
+    int relayWaitMs = 1000;      // relay: pause of accepting after a failed accept
+    int relaySleepMs = 10;       // no longer used: the relay loop waits on every socket
+    // A relay client's backlog limit: this many seconds of the stream, or
+    // relayBacklogBytes, whichever is larger.
+    int relayBacklogSeconds = 30;
+    std::size_t relayBacklogBytes = std::size_t{1} << 20;
 };
 
 struct MountpointEntry;

@@ -1,5 +1,6 @@
 #include "net/ntrip_channel.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -26,7 +27,8 @@ using namespace platform;
 
 namespace {
 
-constexpr int kBlockBytes = 2048;         // largest block received at once
+constexpr int kBlockBytes = 2048;         // reply header: largest receive; decoders: largest block
+constexpr int kStreamReceiveBytes = 64 * 1024;  // largest receive of the stream
 constexpr int kSerialOutputQueue = 4096;  // serial output queue, where the system has one
 constexpr int kSerialStallMs = 1000;      // a port that takes no byte this long has failed
 
@@ -67,7 +69,6 @@ struct NtripChannel::Impl {
     NtripChannel& ch;
     std::atomic<bool> stopping{false};
     std::thread receiveThread;
-    std::thread relayThread;
     GuardedSocket dataSocket;
     RelayServer relay;
     // Opened by Start, written to and on a failed write closed by the
@@ -78,6 +79,7 @@ struct NtripChannel::Impl {
     std::mutex wakeMutex;
     std::condition_variable wake;  // ends a pause step early on Stop
     std::uint8_t buffer[4096] = {};
+    std::vector<std::uint8_t> stream;  // received stream bytes
     std::mutex failureMutex;
     unsigned reportedFailures = 0;  // bits of ChannelOutput reported in this run
 };
@@ -149,7 +151,6 @@ void NtripChannel::Start(MountpointEntry* e) {
     impl_->caster =
         context.casters && slot >= 0 && slot < kCasterSlots ? context.casters[slot] : CasterEntry{};
     impl_->dataSocket.Rearm();
-    impl_->relay.Rearm();
     // The port is ready before the first block can arrive, so the serial
     // output misses nothing of the stream.
     if (e->comPort != 0) impl_->OpenSerial();
@@ -162,13 +163,7 @@ void NtripChannel::Start(MountpointEntry* e) {
         PostEvent(kEventStatus);
         return;
     }
-    if (e->tcpPort == 0) return;
-    try {
-        impl_->relayThread = std::thread([this] { impl_->relay.Run(); });
-    } catch (const std::system_error& error) {
-        ReportOutputFailure(ChannelOutput::Relay, "port " + std::to_string(e->tcpPort),
-                            error.what());
-    }
+    if (e->tcpPort != 0) impl_->relay.Open();
 }
 
 void NtripChannel::Stop() {
@@ -177,9 +172,8 @@ void NtripChannel::Stop() {
         impl_->stopping = true;
     }
     impl_->wake.notify_all();
-    impl_->relay.Shutdown();
+    impl_->relay.Close();
     impl_->dataSocket.Shutdown();
-    if (impl_->relayThread.joinable()) impl_->relayThread.join();
     if (impl_->receiveThread.joinable()) impl_->receiveThread.join();
     rawEnabled = false;
     textEnabled = false;
@@ -217,13 +211,19 @@ void NtripChannel::ProcessBlock(const std::uint8_t* data, int length) {
         if (impl_->serialPort.compare_exchange_strong(serial, kInvalidSerial)) CloseSerial(serial);
     }
     if (!Running()) return;
-    if (rtcm2)
-        rtcm2->Input(data, length);
-    else if (rtcm3)
-        rtcm3->Input(data, length);
-    if (!Running()) return;
-    if (rinex) rinex->Input(data, length);
-    if (!Running()) return;
+    // The decoders and the converter take the block in pieces of at most
+    // kBlockBytes, each piece first to the decoder, then to the converter.
+    StreamDecoder* decoder = rtcm2 ? rtcm2.get() : rtcm3.get();
+    if (decoder || rinex) {
+        for (int at = 0; at < length;) {
+            const int piece = std::min(kBlockBytes, length - at);
+            if (decoder) decoder->Input(data + at, piece);
+            if (!Running()) return;
+            if (rinex) rinex->Input(data + at, piece);
+            if (!Running()) return;
+            at += piece;
+        }
+    }
     if (rawEnabled) WriteRaw(data, length);
 }
 
@@ -414,10 +414,11 @@ std::int16_t NtripChannel::Impl::DataLoop(SocketHandle s, const std::uint8_t* fi
     };
 
     if (firstLength > 0 && !handle(first, firstLength)) entry.status = kStatusUnrecognised;
+    stream.resize(kStreamReceiveBytes);
     while (entry.status == kStatusStreaming && ch.Running()) {
-        const int n = ReceiveSome(s, buffer, kBlockBytes);
+        const int n = ReceiveSome(s, stream.data(), kStreamReceiveBytes);
         if (n > 0) {
-            if (!handle(buffer, n)) entry.status = kStatusUnrecognised;
+            if (!handle(stream.data(), n)) entry.status = kStatusUnrecognised;
             continue;
         }
         const std::int16_t failure = ReceiveFailureStatus();

@@ -160,6 +160,24 @@ int ReceiveSome(SocketHandle s, void* data, int length) {
     return n < 0 ? -1 : static_cast<int>(n);
 }
 
+int SendNoWait(SocketHandle s, const void* data, int length) {
+    ssize_t n;
+    do {
+        n = send(Fd(s), data, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    if (n >= 0) return static_cast<int>(n);
+    return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+}
+
+int ReceiveNoWait(SocketHandle s, void* data, int length) {
+    ssize_t n;
+    do {
+        n = recv(Fd(s), data, static_cast<size_t>(length), MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    if (n > 0) return static_cast<int>(n);
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
+}
+
 SocketError LastSocketError() {
     switch (errno) {
         case 0:

@@ -169,6 +169,18 @@ int ReceiveSome(SocketHandle s, void* data, int length) {
     return n == SOCKET_ERROR ? -1 : n;
 }
 
+int SendNoWait(SocketHandle s, const void* data, int length) {
+    const int n = send(S(s), static_cast<const char*>(data), length, 0);
+    if (n != SOCKET_ERROR) return n;
+    return WSAGetLastError() == WSAEWOULDBLOCK ? 0 : -1;
+}
+
+int ReceiveNoWait(SocketHandle s, void* data, int length) {
+    const int n = recv(S(s), static_cast<char*>(data), length, 0);
+    if (n > 0) return n;
+    return n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK ? 0 : -1;
+}
+
 SocketError LastSocketError() {
     switch (WSAGetLastError()) {
         case 0:
