@@ -128,13 +128,13 @@ void NtripChannel::OpenOutputs(MountpointEntry* e) {
     rtcm2.reset();
     rtcm3.reset();
     rinex.reset();
+    rawEnabled = (e->outputs & kOutputRaw) != 0;
+    textEnabled = (e->outputs & kOutputText) != 0;  // before the decoder, which may ask
     if (context.outputs) {
         const int version = static_cast<int>(e->formatVersion);
         if (version == 2) rtcm2 = context.outputs->CreateDecoder(version, *this);
         if (version == 3) rtcm3 = context.outputs->CreateDecoder(version, *this);
     }
-    rawEnabled = (e->outputs & kOutputRaw) != 0;
-    textEnabled = (e->outputs & kOutputText) != 0;
     if ((e->outputs & kOutputRinex) && context.outputs) rinex = context.outputs->CreateRinex(*this);
     // Every run opens its files afresh at its first block.
     rawFile.nextTime = 0;

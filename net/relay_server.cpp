@@ -186,8 +186,12 @@ bool RelayServer::Flush(Client& c) {
 
 std::size_t RelayServer::BacklogLimit() const {
     const ChannelTiming& t = channel_.context.timing;
+    // The last period's rate, or the current one's while it is higher (a
+    // stream that has just begun or sped up), over at least 100 ms.
+    const std::uint64_t elapsed = std::max<std::uint64_t>(TickMs() - periodStart_, 100);
+    const std::uint64_t rate = std::max(bytesPerSecond_, periodBytes_ * 1000 / elapsed);
     const std::size_t ofStream =
-        static_cast<std::size_t>(bytesPerSecond_) * static_cast<std::size_t>(t.relayBacklogSeconds);
+        static_cast<std::size_t>(rate) * static_cast<std::size_t>(t.relayBacklogSeconds);
     return std::min(kLargestBacklog, std::max(t.relayBacklogBytes, ofStream));
 }
 
