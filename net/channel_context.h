@@ -56,6 +56,9 @@ struct ChannelContext {
     // Receive buffer of the caster connection; 0 leaves the system's own,
     // auto-tuned size (a small fixed buffer caps a stream's rate).
     int receiveBufferBytes = 0;
+    // Send buffer of each relay client; 0 leaves the system's own (tests
+    // make it small, so that a client that does not read fills it quickly).
+    int relaySendBufferBytes = 0;
     // Told, once per output and run, when an output cannot be opened: what
     // (a file path or "port N") and the system's reason. Called on the
     // channel's threads; none: failures stay silent.

@@ -157,6 +157,8 @@ void RelayServer::Accept() {
                 TickMs() + static_cast<std::uint64_t>(channel_.context.timing.relayWaitMs);
             return;
         }
+        if (channel_.context.relaySendBufferBytes > 0)
+            SetSendBufferSize(client, channel_.context.relaySendBufferBytes);
         if (SetNonBlocking(client, true)) {
             clients_.push_back(Client{client, NextTag(), {}, 0});
             ++channel_.entry->relayClients;

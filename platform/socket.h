@@ -63,6 +63,7 @@ int PendingSocketError(SocketHandle s);
 bool SetReceiveTimeout(SocketHandle s, int milliseconds);
 bool SetSendTimeout(SocketHandle s, int milliseconds);
 bool SetReceiveBufferSize(SocketHandle s, int bytes);
+bool SetSendBufferSize(SocketHandle s, int bytes);
 bool SetReuseAddress(SocketHandle s, bool on);
 // Prepares a listening socket so that its port is bound again at once after
 // a restart, yet never shared with another program: address reuse where the

@@ -110,6 +110,10 @@ bool SetReceiveBufferSize(SocketHandle s, int bytes) {
     return setsockopt(Fd(s), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) == 0;
 }
 
+bool SetSendBufferSize(SocketHandle s, int bytes) {
+    return setsockopt(Fd(s), SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes) == 0;
+}
+
 bool SetReuseAddress(SocketHandle s, bool on) {
     int v = on ? 1 : 0;
     return setsockopt(Fd(s), SOL_SOCKET, SO_REUSEADDR, &v, sizeof v) == 0;

@@ -114,6 +114,11 @@ bool SetReceiveBufferSize(SocketHandle s, int bytes) {
                       sizeof bytes) == 0;
 }
 
+bool SetSendBufferSize(SocketHandle s, int bytes) {
+    return setsockopt(S(s), SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&bytes),
+                      sizeof bytes) == 0;
+}
+
 bool SetReuseAddress(SocketHandle s, bool on) {
     const int v = on ? 1 : 0;
     return setsockopt(S(s), SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&v),
