@@ -79,7 +79,9 @@ struct NtripChannel::Impl {
     std::mutex wakeMutex;
     std::condition_variable wake;  // ends a pause step early on Stop
     std::uint8_t buffer[4096] = {};
-    std::vector<std::uint8_t> stream;  // received stream bytes
+    // Received stream bytes. Left uninitialised: a slow stream touches only
+    // the first of its pages, which counts with thousands of channels.
+    std::unique_ptr<std::uint8_t[]> stream;
     std::mutex failureMutex;
     unsigned reportedFailures = 0;  // bits of ChannelOutput reported in this run
 };
@@ -414,11 +416,11 @@ std::int16_t NtripChannel::Impl::DataLoop(SocketHandle s, const std::uint8_t* fi
     };
 
     if (firstLength > 0 && !handle(first, firstLength)) entry.status = kStatusUnrecognised;
-    stream.resize(kStreamReceiveBytes);
+    if (!stream) stream.reset(new std::uint8_t[kStreamReceiveBytes]);
     while (entry.status == kStatusStreaming && ch.Running()) {
-        const int n = ReceiveSome(s, stream.data(), kStreamReceiveBytes);
+        const int n = ReceiveSome(s, stream.get(), kStreamReceiveBytes);
         if (n > 0) {
-            if (!handle(stream.data(), n)) entry.status = kStatusUnrecognised;
+            if (!handle(stream.get(), n)) entry.status = kStatusUnrecognised;
             continue;
         }
         const std::int16_t failure = ReceiveFailureStatus();
