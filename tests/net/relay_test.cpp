@@ -177,9 +177,11 @@ TEST(Relay, SlowClientIsByteExactOrDroppedNeverHoled) {
 }
 
 TEST(Relay, SilentClientsAreDroppedAndDelayNobody) {
-    // 100 blocks a second for about 3 s; 50 clients that never read.
+    // 100 blocks a second for about 3 s; 50 clients that never read. The
+    // blocks are large enough to fill the system's buffers of a silent
+    // client within a second, even on a slow (sanitizer) build.
     test::TempDir dir;
-    SteadyCaster sc(test::Pseudorandom(300 * 1000, 12), 1000, 10ms);
+    SteadyCaster sc(test::Pseudorandom(300 * 4000, 12), 4000, 10ms);
     sc.go = false;
     ChannelRig rig(sc.caster.Address());
     rig.context.outputDir = dir.Path();
