@@ -113,6 +113,7 @@ int RelayServer::AddPollEntries(std::vector<PollEntry>& entries) {
 void RelayServer::HandleReady(const PollEntry* entries, std::size_t count) {
     std::lock_guard lock(mutex_);
     std::size_t hint = 0;  // entries are in the order of clients_, less those dropped since
+    bool dropped = false;
     for (std::size_t k = 0; k < count; ++k) {
         const PollEntry& e = entries[k];
         if (!(e.readable || e.writable || e.failed)) continue;
@@ -129,6 +130,7 @@ void RelayServer::HandleReady(const PollEntry* entries, std::size_t count) {
         }
         hint = i;
         Client& c = clients_[i];
+        if (c.socket == kInvalidSocket) continue;
         bool gone = false;
         if (e.readable || e.failed) {
             std::uint8_t input[4096];
@@ -143,8 +145,12 @@ void RelayServer::HandleReady(const PollEntry* entries, std::size_t count) {
             }
         }
         if (!gone && !c.backlog.empty()) gone = !Flush(c);
-        if (gone) DropClient(i);
+        if (gone) {
+            DropClient(i);
+            dropped = true;
+        }
     }
+    if (dropped) RemoveDropped();
 }
 
 void RelayServer::Accept() {
@@ -210,44 +216,50 @@ void RelayServer::SendToAll(const std::uint8_t* data, int length) {
     }
     if (clients_.empty()) return;
     std::shared_ptr<const std::vector<std::uint8_t>> copy;  // made once, when a client waits
-    auto shared = [&] {
-        if (!copy) copy = std::make_shared<const std::vector<std::uint8_t>>(data, data + length);
-        return copy;
-    };
     bool wake = false;
+    bool dropped = false;
     const std::size_t limit = BacklogLimit();
-    for (std::size_t i = 0; i < clients_.size();) {
+    for (std::size_t i = 0; i < clients_.size(); ++i) {
         Client& c = clients_[i];
         std::size_t sent = 0;
         if (c.backlog.empty()) {
             const int n = SendNoWait(c.socket, data, length);
             if (n < 0) {
                 DropClient(i);
+                dropped = true;
                 continue;
             }
             sent = static_cast<std::size_t>(n);
-            if (sent == static_cast<std::size_t>(length)) {
-                ++i;
-                continue;
-            }
+            if (sent == static_cast<std::size_t>(length)) continue;
             wake = true;  // the loop now waits for room on this client
         }
-        c.backlog.push_back({shared(), sent});
+        if (!copy) copy = std::make_shared<const std::vector<std::uint8_t>>(data, data + length);
+        c.backlog.push_back({copy, sent});
         c.backlogBytes += static_cast<std::size_t>(length) - sent;
         if (c.backlogBytes > limit) {
             DropClient(i);
-            continue;
+            dropped = true;
         }
-        ++i;
     }
+    if (dropped) RemoveDropped();
     if (wake) RelayLoop::Instance().Wake();
 }
 
 void RelayServer::DropClient(std::size_t i) {
-    CloseClient(clients_[i].socket);
-    clients_.erase(clients_.begin() + static_cast<std::ptrdiff_t>(i));
+    Client& c = clients_[i];
+    if (c.socket == kInvalidSocket) return;
+    CloseClient(c.socket);
+    c.socket = kInvalidSocket;
+    c.backlog.clear();
+    c.backlogBytes = 0;
     --channel_.entry->relayClients;
     channel_.PostEvent(kClientsChanged);
+}
+
+void RelayServer::RemoveDropped() {
+    clients_.erase(std::remove_if(clients_.begin(), clients_.end(),
+                                  [](const Client& c) { return c.socket == kInvalidSocket; }),
+                   clients_.end());
 }
 
 void RelayServer::DropAll() {

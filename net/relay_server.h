@@ -70,7 +70,9 @@ private:
     // What a client sent. Read and dropped today; a rover's position
     // sentences would be taken from here. With mutex_ held.
     void ClientInput(Client& client, const std::uint8_t* data, int length);
-    void DropClient(std::size_t index);  // with mutex_ held
+    // Closes a client and marks it for RemoveDropped. With mutex_ held.
+    void DropClient(std::size_t index);
+    void RemoveDropped();  // with mutex_ held
     std::size_t BacklogLimit() const;    // with mutex_ held
 
     NtripChannel& channel_;
