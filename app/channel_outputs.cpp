@@ -1,5 +1,6 @@
 #include "app/channel_outputs.h"
 
+#include "net/ntrip_channel.h"
 #include "rinex/rtcm3_rinex.h"
 #include "rtcm/rtcm2_dec.h"
 #include "rtcm/rtcm3_dec.h"
@@ -8,6 +9,7 @@ namespace corvane {
 
 std::unique_ptr<StreamDecoder> StandardChannelOutputs::CreateDecoder(int rtcmVersion,
                                                                      NtripChannel& owner) const {
+    if (textOnly_ && !owner.textEnabled) return nullptr;
     if (rtcmVersion == 2) return std::make_unique<RTCM2Dec>(&owner);
     if (rtcmVersion == 3) return std::make_unique<RTCM3Dec>(&owner);
     return nullptr;

@@ -15,9 +15,11 @@ public:
     // on the GPS scale) for recordings made in the past; none: the computer's
     // clock, as for a live stream.
     // `rinexVersion`: 2 or 3, the RINEX files the converter writes.
+    // `textOnly`: a decoder only for a channel that writes the decoded-text
+    // log, where nothing else reads decoded messages (the command line's run).
     explicit StandardChannelOutputs(std::optional<std::int64_t> rinexStart = std::nullopt,
-                                    int rinexVersion = 2)
-        : rinexStart_(rinexStart), rinexVersion_(rinexVersion) {}
+                                    int rinexVersion = 2, bool textOnly = false)
+        : rinexStart_(rinexStart), rinexVersion_(rinexVersion), textOnly_(textOnly) {}
 
     std::unique_ptr<StreamDecoder> CreateDecoder(int rtcmVersion,
                                                  NtripChannel& owner) const override;
@@ -26,6 +28,7 @@ public:
 private:
     std::optional<std::int64_t> rinexStart_;
     int rinexVersion_;
+    bool textOnly_;
 };
 
 }  // namespace corvane

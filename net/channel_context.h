@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -34,8 +35,12 @@ struct ChannelTiming {
     int pauseSteps = 10;   // pause between attempts: steps of pauseStepMs
     int pauseStepMs = 1000;
     int bitRatePeriodMs = 4000;  // shortest period between bit-rate updates
-    int relayWaitMs = 1000;      // relay thread: wait for a client per pass
-    int relaySleepMs = 10;       // relay thread: sleep per pass
+    int relayWaitMs = 1000;      // relay: pause of accepting after a failed accept
+    int relaySleepMs = 10;       // no longer used: the relay loop waits on every socket
+    // A relay client's backlog limit: this many seconds of the stream, or
+    // relayBacklogBytes, whichever is larger.
+    int relayBacklogSeconds = 30;
+    std::size_t relayBacklogBytes = std::size_t{1} << 20;
 };
 
 struct MountpointEntry;
@@ -64,6 +69,9 @@ struct ChannelContext {
     int receiveBufferBytes = 0;
     // The relay listens on 127.0.0.1 only instead of every interface.
     bool relayLoopback = false;
+    // Send buffer of each relay client; 0 leaves the system's own (tests
+    // make it small, so that a client that does not read fills it quickly).
+    int relaySendBufferBytes = 0;
     // Told, once per output and run, when an output cannot be opened: what
     // (a file path or "port N") and the system's reason. Called on the
     // channel's threads; none: failures stay silent.

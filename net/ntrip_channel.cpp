@@ -1,5 +1,6 @@
 #include "net/ntrip_channel.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -27,7 +28,8 @@ using namespace platform;
 
 namespace {
 
-constexpr int kBlockBytes = 2048;         // largest block received at once
+constexpr int kBlockBytes = 2048;         // reply header: largest receive; decoders: largest block
+constexpr int kStreamReceiveBytes = 64 * 1024;  // largest receive of the stream
 constexpr int kSerialOutputQueue = 4096;  // serial output queue, where the system has one
 constexpr int kSerialStallMs = 1000;      // a port that takes no byte this long has failed
 
@@ -68,7 +70,6 @@ struct NtripChannel::Impl {
     NtripChannel& ch;
     std::atomic<bool> stopping{false};
     std::thread receiveThread;
-    std::thread relayThread;
     GuardedSocket dataSocket;
     RelayServer relay;
     // Opened by Start, written to and on a failed write closed by the
@@ -79,6 +80,9 @@ struct NtripChannel::Impl {
     std::mutex wakeMutex;
     std::condition_variable wake;  // ends a pause step early on Stop
     std::uint8_t buffer[4096] = {};
+    // Received stream bytes. Left uninitialised: a slow stream touches only
+    // the first of its pages, which counts with thousands of channels.
+    std::unique_ptr<std::uint8_t[]> stream;
     std::mutex failureMutex;
     unsigned reportedFailures = 0;  // bits of ChannelOutput reported in this run
     // Failed writes of the raw, text and RINEX files; guarded by watchMutex
@@ -190,13 +194,13 @@ void NtripChannel::OpenOutputs(MountpointEntry* e) {
     rtcm2.reset();
     rtcm3.reset();
     rinex.reset();
+    rawEnabled = (e->outputs & kOutputRaw) != 0;
+    textEnabled = (e->outputs & kOutputText) != 0;  // before the decoder, which may ask
     if (context.outputs) {
         const int version = static_cast<int>(e->formatVersion);
         if (version == 2) rtcm2 = context.outputs->CreateDecoder(version, *this);
         if (version == 3) rtcm3 = context.outputs->CreateDecoder(version, *this);
     }
-    rawEnabled = (e->outputs & kOutputRaw) != 0;
-    textEnabled = (e->outputs & kOutputText) != 0;
     if ((e->outputs & kOutputRinex) && context.outputs) rinex = context.outputs->CreateRinex(*this);
     // Every run opens its files afresh at its first block.
     rawFile.nextTime = 0;
@@ -213,7 +217,6 @@ void NtripChannel::Start(MountpointEntry* e) {
     impl_->caster =
         context.casters && slot >= 0 && slot < kCasterSlots ? context.casters[slot] : CasterEntry{};
     impl_->dataSocket.Rearm();
-    impl_->relay.Rearm();
     // The port is ready before the first block can arrive, so the serial
     // output misses nothing of the stream.
     if (e->comPort != 0) impl_->OpenSerial();
@@ -226,13 +229,7 @@ void NtripChannel::Start(MountpointEntry* e) {
         PostEvent(kEventStatus);
         return;
     }
-    if (e->tcpPort == 0) return;
-    try {
-        impl_->relayThread = std::thread([this] { impl_->relay.Run(); });
-    } catch (const std::system_error& error) {
-        ReportOutputFailure(ChannelOutput::Relay, "port " + std::to_string(e->tcpPort),
-                            error.what());
-    }
+    if (e->tcpPort != 0) impl_->relay.Open();
 }
 
 void NtripChannel::Stop() {
@@ -241,9 +238,8 @@ void NtripChannel::Stop() {
         impl_->stopping = true;
     }
     impl_->wake.notify_all();
-    impl_->relay.Shutdown();
+    impl_->relay.Close();
     impl_->dataSocket.Shutdown();
-    if (impl_->relayThread.joinable()) impl_->relayThread.join();
     if (impl_->receiveThread.joinable()) impl_->receiveThread.join();
     rawEnabled = false;
     textEnabled = false;
@@ -282,13 +278,19 @@ void NtripChannel::ProcessBlock(const std::uint8_t* data, int length) {
         if (impl_->serialPort.compare_exchange_strong(serial, kInvalidSerial)) CloseSerial(serial);
     }
     if (!Running()) return;
-    if (rtcm2)
-        rtcm2->Input(data, length);
-    else if (rtcm3)
-        rtcm3->Input(data, length);
-    if (!Running()) return;
-    if (rinex) rinex->Input(data, length);
-    if (!Running()) return;
+    // The decoders and the converter take the block in pieces of at most
+    // kBlockBytes, each piece first to the decoder, then to the converter.
+    StreamDecoder* decoder = rtcm2 ? rtcm2.get() : rtcm3.get();
+    if (decoder || rinex) {
+        for (int at = 0; at < length;) {
+            const int piece = std::min(kBlockBytes, length - at);
+            if (decoder) decoder->Input(data + at, piece);
+            if (!Running()) return;
+            if (rinex) rinex->Input(data + at, piece);
+            if (!Running()) return;
+            at += piece;
+        }
+    }
     if (rawEnabled) WriteRaw(data, length);
     impl_->CheckWrites();
 }
@@ -480,10 +482,11 @@ std::int16_t NtripChannel::Impl::DataLoop(SocketHandle s, const std::uint8_t* fi
     };
 
     if (firstLength > 0 && !handle(first, firstLength)) entry.status = kStatusUnrecognised;
+    if (!stream) stream.reset(new std::uint8_t[kStreamReceiveBytes]);
     while (entry.status == kStatusStreaming && ch.Running()) {
-        const int n = ReceiveSome(s, buffer, kBlockBytes);
+        const int n = ReceiveSome(s, stream.get(), kStreamReceiveBytes);
         if (n > 0) {
-            if (!handle(buffer, n)) entry.status = kStatusUnrecognised;
+            if (!handle(stream.get(), n)) entry.status = kStatusUnrecognised;
             continue;
         }
         const std::int16_t failure = ReceiveFailureStatus();

@@ -50,7 +50,9 @@ public:
 
     // Status of the reply header in `header` (NUL-terminated); sets `chunked`.
     int ClassifyResponse(const char* header);
-    // Hands one block to every output, in order; returns at once when the
+    // Hands one block of any length to every output, in order (the decoder
+    // and the converter take it in pieces of at most 2048 bytes; the relay,
+    // the serial port and the raw file whole); returns at once when the
     // channel is not Running(). Receive thread only (or the thread that
     // called OpenOutputs, when no thread runs).
     void ProcessBlock(const std::uint8_t* data, int length);

@@ -63,6 +63,7 @@ int PendingSocketError(SocketHandle s);
 bool SetReceiveTimeout(SocketHandle s, int milliseconds);
 bool SetSendTimeout(SocketHandle s, int milliseconds);
 bool SetReceiveBufferSize(SocketHandle s, int bytes);
+bool SetSendBufferSize(SocketHandle s, int bytes);
 bool SetReuseAddress(SocketHandle s, bool on);
 // Prepares a listening socket so that its port is bound again at once after
 // a restart, yet never shared with another program: address reuse where the
@@ -86,6 +87,12 @@ SocketHandle AcceptClient(SocketHandle listener);
 int SendSome(SocketHandle s, const void* data, int length);
 // One receive call: bytes received, 0 when the peer closed, -1 on failure.
 int ReceiveSome(SocketHandle s, void* data, int length);
+// One send that never waits (for sockets set non-blocking): bytes sent, 0
+// when the socket takes nothing now (its buffer is full), -1 on failure.
+int SendNoWait(SocketHandle s, const void* data, int length);
+// One receive that never waits (for sockets set non-blocking): bytes
+// received, 0 when nothing is waiting, -1 when the peer closed or it failed.
+int ReceiveNoWait(SocketHandle s, void* data, int length);
 // The system's text for the error of the last failed socket call on this
 // thread (for messages).
 std::string SocketErrorText();

@@ -108,7 +108,9 @@ int RunRunCommand(CliSession& session) {
     if (writesFiles && !EnsureWritableFolder(app.OutputFolder())) return kExitFailure;
 
     platform::QueueWindowReceiver window;
-    const StandardChannelOutputs outputs(std::nullopt, app.settings.rinexVersion);
+    // Decoded messages have no reader here but the text log.
+    const StandardChannelOutputs outputs(std::nullopt, app.settings.rinexVersion,
+                                         /*textOnly=*/true);
     ChannelContext context = app.MakeChannelContext(&outputs);
     context.outputFailed = ReportOutputFailure;
     context.outputWrites = ReportOutputWrites;

@@ -110,6 +110,10 @@ bool SetReceiveBufferSize(SocketHandle s, int bytes) {
     return setsockopt(Fd(s), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) == 0;
 }
 
+bool SetSendBufferSize(SocketHandle s, int bytes) {
+    return setsockopt(Fd(s), SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes) == 0;
+}
+
 bool SetReuseAddress(SocketHandle s, bool on) {
     int v = on ? 1 : 0;
     return setsockopt(Fd(s), SOL_SOCKET, SO_REUSEADDR, &v, sizeof v) == 0;
@@ -161,6 +165,24 @@ int ReceiveSome(SocketHandle s, void* data, int length) {
         n = recv(Fd(s), data, static_cast<size_t>(length), 0);
     } while (n < 0 && errno == EINTR);
     return n < 0 ? -1 : static_cast<int>(n);
+}
+
+int SendNoWait(SocketHandle s, const void* data, int length) {
+    ssize_t n;
+    do {
+        n = send(Fd(s), data, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    if (n >= 0) return static_cast<int>(n);
+    return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+}
+
+int ReceiveNoWait(SocketHandle s, void* data, int length) {
+    ssize_t n;
+    do {
+        n = recv(Fd(s), data, static_cast<size_t>(length), MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    if (n > 0) return static_cast<int>(n);
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
 }
 
 SocketError LastSocketError() {

@@ -114,6 +114,11 @@ bool SetReceiveBufferSize(SocketHandle s, int bytes) {
                       sizeof bytes) == 0;
 }
 
+bool SetSendBufferSize(SocketHandle s, int bytes) {
+    return setsockopt(S(s), SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&bytes),
+                      sizeof bytes) == 0;
+}
+
 bool SetReuseAddress(SocketHandle s, bool on) {
     const int v = on ? 1 : 0;
     return setsockopt(S(s), SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&v),
@@ -170,6 +175,18 @@ int ReceiveSome(SocketHandle s, void* data, int length) {
     WSASetLastError(0);
     const int n = recv(S(s), static_cast<char*>(data), length, 0);
     return n == SOCKET_ERROR ? -1 : n;
+}
+
+int SendNoWait(SocketHandle s, const void* data, int length) {
+    const int n = send(S(s), static_cast<const char*>(data), length, 0);
+    if (n != SOCKET_ERROR) return n;
+    return WSAGetLastError() == WSAEWOULDBLOCK ? 0 : -1;
+}
+
+int ReceiveNoWait(SocketHandle s, void* data, int length) {
+    const int n = recv(S(s), static_cast<char*>(data), length, 0);
+    if (n > 0) return n;
+    return n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK ? 0 : -1;
 }
 
 SocketError LastSocketError() {

@@ -114,6 +114,11 @@ public:
         std::lock_guard lock(mutex_);
         return received_.size();
     }
+    // The longest pause between two receives, from the first byte on.
+    std::chrono::milliseconds LongestGap() const {
+        std::lock_guard lock(mutex_);
+        return longestGap_;
+    }
     // Waits until the relay has closed the connection.
     bool WaitClosed(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
         return WaitUntil([&] { return Closed(); }, timeout);
@@ -127,7 +132,11 @@ private:
             const int n = platform::ReceiveSome(socket_, buf, std::min<int>(sizeof buf, readBytes_));
             if (n <= 0) break;
             {
+                const auto now = std::chrono::steady_clock::now();
                 std::lock_guard lock(mutex_);
+                if (!received_.empty())
+                    longestGap_ = std::max(longestGap_, std::chrono::duration_cast<std::chrono::milliseconds>(now - last_));
+                last_ = now;
                 received_.append(buf, static_cast<std::size_t>(n));
             }
             if (readPause_.count() > 0) std::this_thread::sleep_for(readPause_);
@@ -143,6 +152,8 @@ private:
     std::atomic<bool> closed_{false};
     mutable std::mutex mutex_;
     std::string received_;
+    std::chrono::steady_clock::time_point last_;
+    std::chrono::milliseconds longestGap_{0};
 };
 
 // A channel event with the entry's live fields as they were when it was posted.

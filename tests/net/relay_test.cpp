@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -57,6 +58,7 @@ TEST(Relay, AClientThatStopsReadingIsDroppedAndTheOtherKeepsReceiving) {
     PacedCaster pc(test::Pseudorandom(8 << 20, 6), 32000);
     ChannelRig rig(pc.caster.Address());
     rig.context.receiveBufferBytes = 0;  // megabytes must pass quickly
+    rig.context.timing.relayBacklogSeconds = 0;  // the stream's rate would allow all of it
     rig.entry.tcpPort = test::UnusedPort();
     rig.Start();
     RelayClient reader(rig.entry.tcpPort);
@@ -172,6 +174,40 @@ TEST(Relay, SlowClientIsByteExactOrDroppedNeverHoled) {
     std::size_t same = 0;
     while (same < got.size() && same < raw.size() && got[same] == raw[same]) ++same;
     EXPECT_EQ(same, got.size()) << "a hole after " << same << " of " << got.size() << " bytes";
+}
+
+TEST(Relay, SilentClientsAreDroppedAndDelayNobody) {
+    // 100 blocks a second for about 3 s; 50 clients that never read. The
+    // blocks are large enough to fill the system's buffers of a silent
+    // client within a second, even on a slow (sanitizer) build.
+    test::TempDir dir;
+    SteadyCaster sc(test::Pseudorandom(300 * 4000, 12), 4000, 10ms);
+    sc.go = false;
+    ChannelRig rig(sc.caster.Address());
+    rig.context.outputDir = dir.Path();
+    rig.context.timing.relayBacklogBytes = 32 * 1024;
+    rig.context.timing.relayBacklogSeconds = 0;
+    rig.context.relaySendBufferBytes = 4096;
+    rig.entry.outputs = kOutputRaw;
+    rig.entry.tcpPort = test::UnusedPort();
+    rig.Start();
+    std::vector<std::unique_ptr<RelayClient>> silent;
+    for (int i = 0; i < 50; ++i)
+        silent.push_back(std::make_unique<RelayClient>(rig.entry.tcpPort, false, 4096));
+    RelayClient reader(rig.entry.tcpPort);
+    ASSERT_TRUE(WaitUntil([&] { return rig.entry.relayClients == 51; }));
+    sc.go = true;
+    // Every silent client is dropped while the stream still runs.
+    ASSERT_TRUE(WaitUntil([&] { return rig.entry.relayClients == 1; }, seconds(10)));
+    EXPECT_FALSE(reader.Closed());
+    ASSERT_TRUE(reader.WaitClosed(seconds(20)));
+    EXPECT_TRUE(reader.Received() == sc.data) << reader.Size() << " of " << sc.data.size();
+    EXPECT_LT(reader.LongestGap(), 300ms);
+    rig.Stop();
+    std::string raw;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+        ASSERT_TRUE(test::ReadFile(e.path().string(), &raw));
+    EXPECT_TRUE(raw == sc.data) << raw.size();
 }
 
 TEST(Relay, NewClientIsServedAtOnceAfterAConnectionStorm) {
