@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::size_t kBufferSize = 4096;
 constexpr std::size_t kMinCompleteLine = 14;  // shortest line taken without its line end
-constexpr int kStrSeparatorsNeeded = 11;      // STR fields up to the longitude, closed
+constexpr int kStrSeparatorsNeeded = 12;      // STR fields up to the NMEA flag, closed
 constexpr std::size_t kStatusLineLimit = 256;  // longest status line read
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
@@ -49,6 +49,7 @@ void AddSourceTableRecord(std::string_view line, MountpointMap& map) {
     entry->formatVersion = static_cast<float>(ParseLeadingNumber(format.substr(4)));
     entry->latitude = static_cast<float>(ParseLeadingNumber(Field(line, 9)));
     entry->longitude = static_cast<float>(ParseLeadingNumber(Field(line, 10)));
+    entry->nmea = ParseLeadingNumber(Field(line, 11)) == 1 ? 1 : 0;
     std::string key(entry->name);
     map[key] = std::move(entry);  // a repeated name replaces the older entry
 }
