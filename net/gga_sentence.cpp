@@ -32,10 +32,10 @@ void AppendAngle(std::string& out, double degrees, int degreeDigits, char positi
     const char hemisphere = degrees < 0 ? negative : positive;
     // Whole 1e-5 minutes, so that 59.999996 minutes rounds into the next degree.
     const long long units = std::llround(std::fabs(degrees) * 60.0 * 100000.0);
-    const long long whole = units / (60LL * 100000);
-    const long long minuteUnits = units % (60LL * 100000);
+    const int whole = static_cast<int>(units / (60LL * 100000));
+    const int minuteUnits = static_cast<int>(units % (60LL * 100000));
     char text[32];
-    std::snprintf(text, sizeof text, "%0*lld%02lld.%05lld,%c,", degreeDigits, whole,
+    std::snprintf(text, sizeof text, "%0*d%02d.%05d,%c,", degreeDigits, whole,
                   minuteUnits / 100000, minuteUnits % 100000, hemisphere);
     out += text;
 }
@@ -49,11 +49,11 @@ unsigned char NmeaChecksum(std::string_view body) {
 }
 
 std::string BuildGga(double latitude, double longitude, double height, double secondsOfDay) {
-    const long long centis =
-        std::llround(std::fmod(std::fmax(secondsOfDay, 0.0), 86400.0) * 100.0) % 8640000;
+    const int centis = static_cast<int>(
+        std::llround(std::fmod(std::fmax(secondsOfDay, 0.0), 86400.0) * 100.0) % 8640000);
     char time[16];
-    std::snprintf(time, sizeof time, "%02lld%02lld%02lld.%02lld,", centis / 360000,
-                  centis / 6000 % 60, centis / 100 % 60, centis % 100);
+    std::snprintf(time, sizeof time, "%02d%02d%02d.%02d,", centis / 360000, centis / 6000 % 60,
+                  centis / 100 % 60, centis % 100);
     std::string body = "GPGGA,";
     body += time;
     AppendAngle(body, std::fmax(-90.0, std::fmin(90.0, latitude)), 2, 'N', 'S');
