@@ -52,6 +52,7 @@ void CCorvaneApp::ApplyCasterSettings() {
     manual.port = settings.port;
     manual.user = platform::WideToNarrow(settings.user2);
     manual.password = platform::WideToNarrow(settings.pass);
+    manual.ntripVersion1 = settings.ntrip1 != 0;
     registry.ResolveCaster(kManualSlot);
     registry.BuildCredentials(kManualSlot);
     // The purpose goes into the built-in slot's agent suffix.

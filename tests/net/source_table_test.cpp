@@ -167,6 +167,43 @@ TEST(SourceTable, NmeaFlagIsKeptWhereverTheRecordIsSplit) {
     }
 }
 
+TEST(SourceTable, VersionTwoTableChunkedOrNotSplitAnywhere) {
+    const std::string table = BigTable();
+    const std::string expected = Describe(FetchFrom(table).map);
+    std::string chunked;
+    for (std::size_t at = 0; at < table.size(); at += 777) {
+        const std::string part = table.substr(at, 777);
+        char size[16];
+        std::snprintf(size, sizeof size, "%zX\r\n", part.size());
+        chunked += size + part + "\r\n";
+    }
+    chunked += "0\r\n\r\n";
+    const std::string header =
+        "HTTP/1.1 200 OK\r\nNtrip-Version: Ntrip/2.0\r\nContent-Type: gnss/sourcetable\r\n";
+    for (const auto& [reply, pieces] : std::vector<std::pair<std::string, std::vector<std::size_t>>>{
+             {header + "Transfer-Encoding: chunked\r\n\r\n" + chunked, {}},
+             {header + "Transfer-Encoding: chunked\r\n\r\n" + chunked, {40, 1, 2, 3, 500, 778}},
+             {header + "\r\n" + table, {3, 100, 1000}},
+         }) {
+        test::ScriptedCaster caster([&](test::CasterConnection& c) {
+            c.ReadRequest();
+            c.SendInPieces(reply, pieces, milliseconds(1));
+            c.WaitForClose(seconds(5));
+        });
+        CasterEntry slot;
+        slot.address = caster.Address();
+        std::snprintf(slot.hostLine, sizeof slot.hostLine, "caster.example:2101");
+        MountpointMap map;
+        bool complete = false;
+        EXPECT_TRUE(FetchSourceTable(slot, map, {}, &complete));
+        EXPECT_TRUE(complete);
+        EXPECT_EQ(Describe(map), expected);
+        caster.Stop();
+        ASSERT_EQ(caster.Requests().size(), 1u);
+        EXPECT_NE(caster.Requests()[0].find("\r\nNtrip-Version: Ntrip/2.0\r\n"), std::string::npos);
+    }
+}
+
 TEST(SourceTable, ShortStrRecordIsHeldOnlyUntilItsLineEnd) {
     // Ten separators: the record lacks the separator after the longitude.
     const std::string shortRecord = "STR;SHORT;id;RTCM 3;x;2;GPS;NET;KOR;37.5";
@@ -195,7 +232,7 @@ TEST(SourceTable, LineFillingTheWholeBufferEndsTheFetch) {
 
 TEST(SourceTable, RepliesOtherThanASourceTableGiveAnEmptyMap) {
     Fetched f = FetchFrom(Str("A", "RTCM 3", "1", "2") + "ENDSOURCETABLE\r\n", {},
-                          "HTTP/1.1 200 OK\r\nNtrip-Version: Ntrip/2.0\r\n");
+                          "HTTP/1.1 200 OK\r\nNtrip-Version: Ntrip/2.0\r\n", 300);
     EXPECT_FALSE(f.ok);
     EXPECT_TRUE(f.map.empty());
 
