@@ -180,15 +180,15 @@ TEST(SourceTable, VersionTwoTableChunkedOrNotSplitAnywhere) {
     chunked += "0\r\n\r\n";
     const std::string header =
         "HTTP/1.1 200 OK\r\nNtrip-Version: Ntrip/2.0\r\nContent-Type: gnss/sourcetable\r\n";
-    for (const auto& [reply, pieces] : std::vector<std::pair<std::string, std::vector<std::size_t>>>{
+    for (const auto& c : std::vector<std::pair<std::string, std::vector<std::size_t>>>{
              {header + "Transfer-Encoding: chunked\r\n\r\n" + chunked, {}},
              {header + "Transfer-Encoding: chunked\r\n\r\n" + chunked, {40, 1, 2, 3, 500, 778}},
              {header + "\r\n" + table, {3, 100, 1000}},
          }) {
-        test::ScriptedCaster caster([&](test::CasterConnection& c) {
-            c.ReadRequest();
-            c.SendInPieces(reply, pieces, milliseconds(1));
-            c.WaitForClose(seconds(5));
+        test::ScriptedCaster caster([&](test::CasterConnection& connection) {
+            connection.ReadRequest();
+            connection.SendInPieces(c.first, c.second, milliseconds(1));
+            connection.WaitForClose(seconds(5));
         });
         CasterEntry slot;
         slot.address = caster.Address();
