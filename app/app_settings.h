@@ -20,6 +20,9 @@ struct AppSettings {
     std::uint16_t port = 0;
     std::u16string user2;  // at most 31 characters
     std::u16string pass;   // at most 31 characters, plain text
+    // 1: the manual caster is asked in NTRIP 1.0 form only (no "Host:" and
+    // "Ntrip-Version:" lines), for a caster that refuses version 2 requests.
+    std::int8_t ntrip1 = 0;
     std::u16string path;   // output folder, at most 259 characters
     std::int8_t baud = 1;
     std::int8_t data = 0;

@@ -76,6 +76,8 @@ void CCorvaneApp::ConfigureCasters() {
     manual.port = settings.port;
     manual.user = platform::WideToNarrow(settings.user2);
     manual.password = platform::WideToNarrow(settings.pass);
+    manual.ntripVersion1 = settings.ntrip1 != 0;
+    registry.SetHostLine(kManualSlot);
     registry.BuildCredentials(kManualSlot);
     // The purpose goes into the built-in slot's agent suffix.
     registry.BuildCredentials(kBuiltinSlot);

@@ -24,6 +24,10 @@ struct CasterEntry {
     char credentials[88] = {};
     // Appended to the User-Agent product token of mountpoint requests.
     char agentSuffix[8] = {};
+    // "HOST[:PORT]" for the "Host:" line of NTRIP 2.0 requests; empty for a
+    // caster that is asked in version 1 form only (the built-in caster, or a
+    // manual caster set to version 1).
+    char hostLine[72] = {};
 
     bool Present() const { return address.ipv4 != 0; }
 };
@@ -34,6 +38,9 @@ struct CasterConfig {
     std::uint16_t port = 0;  // host byte order
     std::string user;        // at most 31 bytes
     std::string password;    // at most 31 bytes
+    // The manual caster is asked in NTRIP 2.0 form (which version 1 casters
+    // answer as well) unless this is set, for a caster that refuses it.
+    bool ntripVersion1 = false;
 };
 
 }  // namespace corvane

@@ -1,8 +1,11 @@
 #include "net/caster_registry.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "net/connection_helpers.h"
+#include "net/ntrip_request.h"
 #include "net/source_table.h"
 #include "platform/serial.h"
 #include "platform/text_encoding.h"
@@ -26,6 +29,17 @@ void CasterRegistry::SetBuiltinCaster(const std::string& host, std::uint16_t por
 void CasterRegistry::ResolveCaster(int slot) {
     const CasterConfig& c = configs[slot];
     ResolveAddress(casters[slot], c.host, c.port, slot == kBuiltinSlot);
+    SetHostLine(slot);
+}
+
+void CasterRegistry::SetHostLine(int slot) {
+    const CasterConfig& c = configs[slot];
+    CasterEntry& e = casters[slot];
+    std::memset(e.hostLine, 0, sizeof e.hostLine);
+    if (slot == kManualSlot && !c.ntripVersion1 && !c.host.empty()) {
+        const std::string value = HostLineValue(c.host, c.port);
+        std::memcpy(e.hostLine, value.data(), std::min(value.size(), sizeof e.hostLine - 1));
+    }
 }
 
 void CasterRegistry::BuildCredentials(int slot) {

@@ -35,6 +35,9 @@ public:
     // credentials; the manual caster's inputs are `configs[1]`.
     void SetBuiltinCaster(const std::string& host, std::uint16_t port);
 
+    // The NTRIP 2 host line of the slot (the manual caster only, unless it
+    // is held to version 1), without a look-up.
+    void SetHostLine(int slot);
     // Resolves a slot's host into its address (Part of start-up and of a
     // change of the manual caster).
     void ResolveCaster(int slot);

@@ -55,6 +55,7 @@ struct MountpointEntry {
     float formatVersion = 0;      // RTCM version of the source table
     float latitude = 0;           // degrees
     float longitude = 0;          // degrees
+    std::uint8_t nmea = 0;        // 1 when the caster wants the rover's GGA position
     std::uint8_t selected = 0;    // non-zero when ticked
     std::int8_t casterIndex = 0;  // slot the entry came from
     // Set on a manual-caster entry whose name the built-in caster also

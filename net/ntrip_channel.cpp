@@ -16,7 +16,7 @@
 #include "net/output_write_watch.h"
 #include "net/relay_server.h"
 #include "net/reply_classifier.h"
-#include "net/request_target.h"
+#include "net/ntrip_request.h"
 #include "net/run_flag.h"
 #include "net/serial_tables.h"
 #include "platform/clock.h"
@@ -37,9 +37,6 @@ constexpr std::intptr_t kEventStatus = 1;
 constexpr std::intptr_t kEventBitRate = 2;
 constexpr std::intptr_t kEventClients = 4;
 constexpr std::intptr_t kEventDataEnded = 6;
-
-constexpr char kRequestFormat[] =
-    "GET /%s HTTP/1.1\r\nUser-Agent: NTRIP Caster/1.0%s\r\nAuthorization: Basic %s\r\n\r\n";
 
 std::int16_t ReceiveFailureStatus() {
     return LastSocketError() == SocketError::TimedOut ? kStatusTimedOut : kStatusReceiveFailed;
@@ -412,10 +409,8 @@ std::int16_t NtripChannel::Impl::Converse(SocketHandle s) {
     if (ch.context.receiveBufferBytes > 0) SetReceiveBufferSize(s, ch.context.receiveBufferBytes);
 
     char* text = reinterpret_cast<char*>(buffer);
-    const int requestLength = std::snprintf(
-        text, sizeof buffer, kRequestFormat, RequestTarget(FieldText(entry.name)).c_str(),
-        FieldText(caster.agentSuffix).c_str(), FieldText(caster.credentials).c_str());
-    SendSome(s, text, requestLength);
+    const std::string request = MountpointRequest(caster, FieldText(entry.name));
+    SendSome(s, request.data(), static_cast<int>(request.size()));
 
     // The whole reply header must arrive within the reply time-out, however
     // slowly it trickles in; an HTTP header may come in several pieces and

@@ -38,6 +38,21 @@ bool AnnouncesChunked(std::string_view line) {
     return value.size() == 7 && StartsWithNoCase(value, "chunked");
 }
 
+// True for a "Content-Type" line whose media type is `type`, in any case.
+bool HasContentType(std::string_view line, std::string_view type) {
+    constexpr std::string_view kName = "CONTENT-TYPE";
+    if (!StartsWithNoCase(line, kName)) return false;
+    std::size_t i = kName.size();
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i == line.size() || line[i] != ':') return false;
+    ++i;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    std::string_view value = line.substr(i);
+    if (!StartsWithNoCase(value, type)) return false;
+    value.remove_prefix(type.size());
+    return value.empty() || value.front() == ';' || value.front() == ' ' || value.front() == '\t';
+}
+
 enum class HeaderEnd { EmptyLine, StreamByte, None };
 
 // Where the text of the header ends: after its first empty line, or at the
@@ -96,6 +111,7 @@ int ClassifyReply(std::string_view header, bool* chunked) {
     *chunked = false;
     int result = kStatusUnrecognised;
     bool afterServer = false;  // status lines after a "Server:" line do not count
+    bool tableInstead = false;
     std::size_t pos = 0;
     while (pos < header.size()) {
         while (pos < header.size() && IsLineEnd(header[pos])) ++pos;
@@ -106,6 +122,9 @@ int ClassifyReply(std::string_view header, bool* chunked) {
         if (line.empty()) continue;
         if (AnnouncesChunked(line)) {
             *chunked = true;
+        } else if (HasContentType(line, "gnss/sourcetable")) {
+            // An NTRIP 2.0 caster's way of saying it has no such mountpoint.
+            tableInstead = true;
         } else if (afterServer) {
             continue;
         } else if (StartsWithNoCase(line, "HTTP/")) {
@@ -130,7 +149,7 @@ int ClassifyReply(std::string_view header, bool* chunked) {
             afterServer = true;
         }
     }
-    return result;
+    return tableInstead && result == kStatusStreaming ? kStatusNotFound : result;
 }
 
 }  // namespace corvane

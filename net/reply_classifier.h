@@ -23,7 +23,8 @@ bool ReplyHeaderIncomplete(std::string_view received);
 
 // The channel status that the header's lines give: 2 for an accepted stream,
 // -5 unknown mountpoint, -6 not authorised, -7 not implemented, -8 not
-// recognised; status lines after a "Server:" line are not read. Sets
+// recognised; status lines after a "Server:" line are not read. A source
+// table in place of the stream ("Content-Type: gnss/sourcetable") is -5. Sets
 // *chunked when any header line announces chunked transfer ("chunked" as
 // the last coding of Transfer-Encoding), clears it otherwise.
 int ClassifyReply(std::string_view header, bool* chunked);

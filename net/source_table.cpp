@@ -6,7 +6,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "net/chunk_decoder.h"
 #include "net/connection_helpers.h"
+#include "net/ntrip_request.h"
+#include "net/reply_classifier.h"
 #include "net/text_compare.h"
 #include "platform/text_encoding.h"
 
@@ -15,7 +18,7 @@ namespace {
 
 constexpr std::size_t kBufferSize = 4096;
 constexpr std::size_t kMinCompleteLine = 14;  // shortest line taken without its line end
-constexpr int kStrSeparatorsNeeded = 11;      // STR fields up to the longitude, closed
+constexpr int kStrSeparatorsNeeded = 12;      // STR fields up to the NMEA flag, closed
 constexpr std::size_t kStatusLineLimit = 256;  // longest status line read
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
@@ -38,6 +41,22 @@ int CountSeparators(std::string_view line) {
     return n;
 }
 
+// True for an HTTP status line with the code 200.
+bool IsHttpOk(std::string_view reply) {
+    return StartsWithNoCase(reply, "HTTP/1.") && reply.size() >= 12 &&
+           reply.substr(8, 4) == " 200";
+}
+
+// The length of an HTTP header up to and with its empty line; 0 while it
+// has not all arrived.
+std::size_t HttpHeaderEnd(std::string_view reply) {
+    const std::size_t crlf = reply.find("\r\n\r\n");
+    const std::size_t lf = reply.find("\n\n");
+    if (crlf != std::string_view::npos && (lf == std::string_view::npos || crlf < lf))
+        return crlf + 4;
+    return lf != std::string_view::npos ? lf + 2 : 0;
+}
+
 }  // namespace
 
 void AddSourceTableRecord(std::string_view line, MountpointMap& map) {
@@ -49,6 +68,7 @@ void AddSourceTableRecord(std::string_view line, MountpointMap& map) {
     entry->formatVersion = static_cast<float>(ParseLeadingNumber(format.substr(4)));
     entry->latitude = static_cast<float>(ParseLeadingNumber(Field(line, 9)));
     entry->longitude = static_cast<float>(ParseLeadingNumber(Field(line, 10)));
+    entry->nmea = ParseLeadingNumber(Field(line, 11)) == 1 ? 1 : 0;
     std::string key(entry->name);
     map[key] = std::move(entry);  // a repeated name replaces the older entry
 }
@@ -120,12 +140,13 @@ bool FetchSourceTable(const CasterEntry& caster, MountpointMap& map, const NetTi
     TableReceiver receiver(s, timeouts);
 
     // The status line, up to its line end, however it is split; what follows
-    // it in the same receive is the start of the table.
+    // it in the same receive is the start of the table. An NTRIP 2.0 caster
+    // answers with an HTTP header instead, read up to its empty line.
     char buffer[kBufferSize] = {};
     std::size_t total = 0;
     std::size_t lineEnd = std::string_view::npos;
     Outcome outcome = Outcome::Data;
-    if (!SendWhole(s, kSourceTableRequest)) outcome = Outcome::Ended;
+    if (!SendWhole(s, SourceTableRequest(caster))) outcome = Outcome::Ended;
     while (outcome == Outcome::Data && lineEnd == std::string_view::npos &&
            total < kStatusLineLimit) {
         std::size_t got = 0;
@@ -133,8 +154,22 @@ bool FetchSourceTable(const CasterEntry& caster, MountpointMap& map, const NetTi
         total += got;
         lineEnd = std::string_view(buffer, total).find('\n');
     }
+    const bool http = IsHttpOk(std::string_view(buffer, total));
+    bool chunked = false;
+    if (http) {
+        std::size_t headerEnd = HttpHeaderEnd(std::string_view(buffer, total));
+        while (outcome == Outcome::Data && headerEnd == 0 && total < kBufferSize - 1) {
+            std::size_t got = 0;
+            outcome = receiver.Receive(buffer + total, kBufferSize - 1 - total, &got);
+            total += got;
+            headerEnd = HttpHeaderEnd(std::string_view(buffer, total));
+        }
+        if (headerEnd == 0) outcome = Outcome::Cancelled;  // no table follows
+        ClassifyReply(std::string_view(buffer, headerEnd), &chunked);
+        lineEnd = headerEnd - 1;
+    }
     if (outcome == Outcome::Cancelled ||
-        !StartsWithNoCase(std::string_view(buffer, total), "SOURCETABLE 200 OK")) {
+        (!http && !StartsWithNoCase(std::string_view(buffer, total), "SOURCETABLE 200 OK"))) {
         CloseSocket(s);
         return false;
     }
@@ -143,6 +178,20 @@ bool FetchSourceTable(const CasterEntry& caster, MountpointMap& map, const NetTi
         held = total - (lineEnd + 1);
         std::memmove(buffer, buffer + lineEnd + 1, held);
     }
+    // A chunked table loses its framing in place as it arrives.
+    ChunkDecoder chunks;
+    const auto unchunk = [&](std::size_t from, std::size_t length) {
+        if (!chunked) return length;
+        auto* start = reinterpret_cast<std::uint8_t*>(buffer + from);
+        std::size_t written = 0;
+        if (!chunks.Feed(start, static_cast<int>(length), [&](const std::uint8_t* d, int l) {
+                std::memmove(start + written, d, static_cast<std::size_t>(l));
+                written += static_cast<std::size_t>(l);
+            }))
+            outcome = Outcome::Ended;
+        return written;
+    };
+    held = unchunk(0, held);
 
     bool received = false;  // `held` bytes have not been scanned yet
     bool ended = false;
@@ -188,6 +237,7 @@ bool FetchSourceTable(const CasterEntry& caster, MountpointMap& map, const NetTi
             ClearMountpoints(map);
             return false;
         }
+        got = unchunk(held, got);
         ended = outcome != Outcome::Data;
         held += got;
         received = got > 0;

@@ -62,6 +62,7 @@ std::string CliUsage() {
            "  --caster2 HOST:PORT         manual caster for this run\n"
            "  --user USER                 manual caster user name\n"
            "  --password PASS             manual caster password\n"
+           "  --ntrip1                    ask the manual caster in NTRIP 1.0 form only\n"
            "  --purpose N                 purpose of use, 0 to 12\n"
            "  --out-dir DIR               folder of the files written\n"
            "  --serial-map N=DEVICE       serial port N is DEVICE (repeatable)\n"
@@ -80,11 +81,12 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& argume
         serialMap("serial-map", "", "N=DEVICE"), tcpStart("tcp-start", "", "PORT"),
         duration("duration", "", "SECONDS"), format("format", "", "2|3"), name("name", "", "NAME"),
         text("text"), rinex("rinex"), raw("raw"), time("time", "", "TIME"), codes("codes"),
-        help("help"), version("version"), rinexVersion("rinex-version", "", "2|3"),
-        relayLoopback("relay-loopback");
+        help("help"), version("version"), ntrip1("ntrip1"),
+        rinexVersion("rinex-version", "", "2|3"), relayLoopback("relay-loopback");
     p.addOptions({host,      port,     caster2,  user,   password, purpose,      outDir,
                   serialMap, tcpStart, duration, format, name,     text,         rinex,
-                  raw,       time,     codes,    help,   version,  rinexVersion, relayLoopback});
+                  raw,       time,     codes,    help,   version,  rinexVersion, relayLoopback,
+                  ntrip1});
 
     QStringList list{QStringLiteral("corvane-cli")};
     for (const auto& a : arguments) list << QString::fromStdString(a);
@@ -129,6 +131,7 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& argume
     }
     if (p.isSet(user)) o.user = p.value(user).toStdString();
     if (p.isSet(password)) o.password = p.value(password).toStdString();
+    o.ntrip1 = p.isSet(ntrip1);
     if (p.isSet(purpose)) {
         if (!ParseNumber(p.value(purpose), 0, 12, &n))
             return bad("--purpose (0-12)", p.value(purpose));

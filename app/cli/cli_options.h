@@ -19,6 +19,7 @@ struct CliOptions {
     std::optional<std::pair<std::string, std::uint16_t>> caster2;
     std::optional<std::string> user;
     std::optional<std::string> password;
+    bool ntrip1 = false;  // the manual caster gets NTRIP 1.0 requests only
     std::optional<int> purpose;
     std::optional<std::string> outDir;
     std::vector<std::pair<int, std::string>> serialMap;

@@ -43,6 +43,7 @@ void CliSession::Start() {
     }
     if (o.user) s.user2 = platform::NarrowToWide(*o.user);
     if (o.password) s.pass = platform::NarrowToWide(*o.password);
+    if (o.ntrip1) s.ntrip1 = 1;
     if (o.purpose) s.purpose = static_cast<std::int8_t>(*o.purpose);
     if (o.outDir) s.path = platform::NarrowToWide(*o.outDir);
     if (o.tcpStart) s.tcp = *o.tcpStart;

@@ -62,6 +62,11 @@ TEST(ClassifyResponse, Refusals) {
     // A refusal after a 200 line still counts; the first deciding line wins.
     EXPECT_EQ(Classify("ICY 200 OK\r\nHTTP/1.1 401 x\r\n"), -6);
     EXPECT_EQ(Classify("HTTP/1.1 200 OK\r\nServer: x\r\nHTTP/1.1 401 x\r\n"), 2);
+    // An NTRIP 2.0 caster answers an unknown mountpoint with its table.
+    EXPECT_EQ(Classify("HTTP/1.1 200 OK\r\nServer: x\r\nContent-Type: gnss/sourcetable\r\n\r\n"),
+              -5);
+    EXPECT_EQ(Classify("HTTP/1.1 200 OK\r\ncontent-type:GNSS/SourceTable; x=1\r\n\r\n"), -5);
+    EXPECT_EQ(Classify("HTTP/1.1 200 OK\r\nContent-Type: gnss/sourcetablex\r\n\r\n"), 2);
 }
 
 TEST(ClassifyResponse, NothingRecognised) {

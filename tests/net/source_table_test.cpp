@@ -21,9 +21,9 @@ using namespace std::chrono;
 constexpr char kStatus[] = "SOURCETABLE 200 OK\r\n";
 
 std::string Str(const std::string& name, const std::string& format, const std::string& lat,
-                const std::string& lon) {
+                const std::string& lon, const std::string& nmea = "0") {
     return "STR;" + name + ";" + name + "-id;" + format + ";1004(1),1012(1);2;GPS+GLO;NET;KOR;" +
-           lat + ";" + lon + ";0;0;sNTRIP;none;B;N;9600;misc\r\n";
+           lat + ";" + lon + ";" + nmea + ";0;sNTRIP;none;B;N;9600;misc\r\n";
 }
 
 // A table larger than the fetch buffer, with CAS and NET records between.
@@ -34,7 +34,7 @@ std::string BigTable() {
         char name[16];
         std::snprintf(name, sizeof name, "MP%03d", i);
         t += Str(name, i % 3 == 0 ? "RTCM 2.3" : "RTCM 3.2", std::to_string(33 + i * 0.05),
-                 std::to_string(126 + i * 0.03));
+                 std::to_string(126 + i * 0.03), i % 4 == 0 ? "1" : "0");
         if (i % 17 == 0) t += "NET;NET" + std::to_string(i) + ";Org;B;N;http://x;none;none\r\n";
         if (i % 11 == 0) t += Str("RAW" + std::to_string(i), "RAW", "1", "2");
     }
@@ -83,6 +83,14 @@ std::string Describe(const MountpointMap& map) {
     return out;
 }
 
+// The names of the entries whose caster wants GGA.
+std::string NmeaNames(const MountpointMap& map) {
+    std::string out;
+    for (const auto& [name, e] : map)
+        if (e->nmea) out += name + " ";
+    return out;
+}
+
 TEST(SourceTable, RequestAndWholeTable) {
     const Fetched f = FetchFrom(BigTable());
     EXPECT_TRUE(f.ok);
@@ -102,7 +110,9 @@ TEST(SourceTable, RequestAndWholeTable) {
 
 TEST(SourceTable, ArbitrarySplitsGiveTheSameEntries) {
     const std::string table = BigTable();
-    const std::string expected = Describe(FetchFrom(table).map);
+    const Fetched whole = FetchFrom(table);
+    const std::string expected = Describe(whole.map);
+    const std::string nmeaNames = NmeaNames(whole.map);
     std::mt19937 rng(20261209);
     for (int round = 0; round < 30; ++round) {
         std::vector<std::size_t> pieces;
@@ -115,6 +125,7 @@ TEST(SourceTable, ArbitrarySplitsGiveTheSameEntries) {
         const Fetched f = FetchFrom(table, pieces);
         ASSERT_TRUE(f.ok);
         ASSERT_EQ(Describe(f.map), expected) << "round " << round;
+        ASSERT_EQ(NmeaNames(f.map), nmeaNames) << "round " << round;
     }
 }
 
@@ -141,6 +152,56 @@ TEST(SourceTable, FormatFieldsAndNames) {
               "V3 3.00 1.0000 1.0000\n"
               "V31 3.10 1.0000 1.0000\n"
               "V32 3.20 1.0000 1.0000\n");
+}
+
+TEST(SourceTable, NmeaFlagIsKeptWhereverTheRecordIsSplit) {
+    const std::string vrs = Str("VRS", "RTCM 3.2", "37.5", "127.0", "1");
+    const std::size_t flag = vrs.find(";1;0;sNTRIP") + 1;  // just after the longitude's separator
+    for (const std::size_t split : {flag, flag + 1, vrs.size() / 2}) {
+        const Fetched f = FetchFrom(vrs + Str("PLAIN", "RTCM 3", "1", "2") +
+                                        Str("ODD", "RTCM 3", "1", "2", "2") +
+                                        Str("EMPTY", "RTCM 3", "1", "2", "") + "ENDSOURCETABLE\r\n",
+                                    {split});
+        EXPECT_EQ(NmeaNames(f.map), "VRS ") << split;
+        EXPECT_EQ(f.map.size(), 4u);
+    }
+}
+
+TEST(SourceTable, VersionTwoTableChunkedOrNotSplitAnywhere) {
+    const std::string table = BigTable();
+    const std::string expected = Describe(FetchFrom(table).map);
+    std::string chunked;
+    for (std::size_t at = 0; at < table.size(); at += 777) {
+        const std::string part = table.substr(at, 777);
+        char size[16];
+        std::snprintf(size, sizeof size, "%zX\r\n", part.size());
+        chunked += size + part + "\r\n";
+    }
+    chunked += "0\r\n\r\n";
+    const std::string header =
+        "HTTP/1.1 200 OK\r\nNtrip-Version: Ntrip/2.0\r\nContent-Type: gnss/sourcetable\r\n";
+    for (const auto& c : std::vector<std::pair<std::string, std::vector<std::size_t>>>{
+             {header + "Transfer-Encoding: chunked\r\n\r\n" + chunked, {}},
+             {header + "Transfer-Encoding: chunked\r\n\r\n" + chunked, {40, 1, 2, 3, 500, 778}},
+             {header + "\r\n" + table, {3, 100, 1000}},
+         }) {
+        test::ScriptedCaster caster([&](test::CasterConnection& connection) {
+            connection.ReadRequest();
+            connection.SendInPieces(c.first, c.second, milliseconds(1));
+            connection.WaitForClose(seconds(5));
+        });
+        CasterEntry slot;
+        slot.address = caster.Address();
+        std::snprintf(slot.hostLine, sizeof slot.hostLine, "caster.example:2101");
+        MountpointMap map;
+        bool complete = false;
+        EXPECT_TRUE(FetchSourceTable(slot, map, {}, &complete));
+        EXPECT_TRUE(complete);
+        EXPECT_EQ(Describe(map), expected);
+        caster.Stop();
+        ASSERT_EQ(caster.Requests().size(), 1u);
+        EXPECT_NE(caster.Requests()[0].find("\r\nNtrip-Version: Ntrip/2.0\r\n"), std::string::npos);
+    }
 }
 
 TEST(SourceTable, ShortStrRecordIsHeldOnlyUntilItsLineEnd) {
@@ -171,7 +232,7 @@ TEST(SourceTable, LineFillingTheWholeBufferEndsTheFetch) {
 
 TEST(SourceTable, RepliesOtherThanASourceTableGiveAnEmptyMap) {
     Fetched f = FetchFrom(Str("A", "RTCM 3", "1", "2") + "ENDSOURCETABLE\r\n", {},
-                          "HTTP/1.1 200 OK\r\nNtrip-Version: Ntrip/2.0\r\n");
+                          "HTTP/1.1 200 OK\r\nNtrip-Version: Ntrip/2.0\r\n", 300);
     EXPECT_FALSE(f.ok);
     EXPECT_TRUE(f.map.empty());
 
