@@ -191,7 +191,7 @@ TEST(Cli, RunRelaysTwoStreamsAndSavesOnSigterm) {
     for (std::size_t i = 0; i < payload2.size(); ++i) payload2[i] = static_cast<char>(i * 13 + 5);
     StreamCaster builtin("MP1", payload1);
     StreamCaster manual("MP2", payload2);
-    const std::uint16_t tcpStart = test::UnusedPort();
+    const std::uint16_t tcpStart = test::UnusedPortRun(2);
 
     test::CliProcess cli(
         home.Path(),

@@ -1,5 +1,8 @@
 #include "tests/support/scripted_caster.h"
 
+#include <atomic>
+#include <random>
+
 namespace corvane::test {
 
 using namespace platform;
@@ -147,6 +150,22 @@ std::uint16_t UnusedPort() {
     const std::uint16_t port = LocalPort(s);
     CloseSocket(s);
     return port;
+}
+
+std::uint16_t UnusedPortRun(int count) {
+    static std::atomic<unsigned> next{std::random_device{}() % 12000u};
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const auto start = static_cast<std::uint16_t>(
+            20000u + next.fetch_add(static_cast<unsigned>(count)) % 12000u);
+        bool free = true;
+        for (int i = 0; i < count && free; ++i) {
+            SocketHandle s = CreateTcpSocket();
+            free = BindAny(s, static_cast<std::uint16_t>(start + i));
+            CloseSocket(s);
+        }
+        if (free) return start;
+    }
+    return UnusedPort();
 }
 
 }  // namespace corvane::test

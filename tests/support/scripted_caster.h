@@ -102,4 +102,9 @@ platform::SocketAddress LoopbackAddress(std::uint16_t port);
 // A loopback port that nothing listens on (bound, then closed).
 std::uint16_t UnusedPort();
 
+// The first of `count` consecutive ports that nothing listens on, below the
+// systems' ranges of temporary ports (so that no other test's outgoing
+// connection takes one of them meanwhile), for relays numbered from a start.
+std::uint16_t UnusedPortRun(int count);
+
 }  // namespace corvane::test
