@@ -1,9 +1,10 @@
 // A caster on 127.0.0.1 for the process benchmarks (POSIX only): serves a
-// source table of `count` mountpoints named M0000, M0001, ... (RTCM 3.2) and
-// their streams. A fast stream sends `fastBytes` as quickly as the peer takes
-// them once Go() is called, then closes; paced streams send one block of
-// `blockBytes` a second each, staggered over the second, every block starting
-// with the steady-clock time (nanoseconds, 8 bytes) at which it was sent.
+// source table of `count` mountpoints named M0000, M0001, ... (RTCM 3.3) and
+// their streams. Mountpoint i streams payloads[i % payloads.size()] over and
+// over. A fast stream sends `fastBytes` of it as quickly as the peer takes
+// them once Go() is called, then closes; paced streams send `blockBytes` a
+// second each, staggered over the second, and note the steady-clock time at
+// which each block of `blockBytes` started out (SentNs).
 #pragma once
 
 #include <arpa/inet.h>
@@ -12,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -52,8 +54,10 @@ inline int ConnectLoopback(std::uint16_t port) {
 
 class LoopbackCaster {
 public:
-    LoopbackCaster(int count, std::size_t fastBytes, std::size_t blockBytes = 1024)
-        : count_(count), fastBytes_(fastBytes), blockBytes_(blockBytes) {
+    LoopbackCaster(int count, std::size_t fastBytes, std::vector<std::vector<char>> payloads,
+                   std::size_t blockBytes = 1024)
+        : count_(count), fastBytes_(fastBytes), blockBytes_(blockBytes),
+          payloads_(std::move(payloads)), sentNs_(static_cast<std::size_t>(count)) {
         listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         int on = 1;
         setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -84,28 +88,66 @@ public:
     // The fast stream: when its first byte was sent, whether it is all sent.
     std::int64_t FastStartNs() const { return fastStart_.load(); }
     bool FastDone() const { return fastDone_.load(); }
+    // What mountpoint i streams, repeated without end.
+    const std::vector<char>& Payload(int i) const {
+        return payloads_[static_cast<std::size_t>(i) % payloads_.size()];
+    }
+    // When the first byte of block `block` of paced stream i was sent; -1
+    // when it has not been sent yet.
+    std::int64_t SentNs(int i, std::size_t block) const {
+        std::lock_guard<std::mutex> lock(sentMutex_);
+        const std::vector<std::int64_t>& times = sentNs_[static_cast<std::size_t>(i)];
+        return block < times.size() ? times[block] : -1;
+    }
 
 private:
     void Run() {
         std::vector<std::int64_t> due(static_cast<std::size_t>(count_), 0);
-        std::vector<char> block(blockBytes_, 'x');
+        // Per stream: bytes sent so far and bytes due but not yet taken by
+        // the connection.
+        std::vector<std::size_t> sent(static_cast<std::size_t>(count_), 0);
+        std::vector<std::size_t> owed(static_cast<std::size_t>(count_), 0);
         while (!stop_) {
             pollfd p{listener_, POLLIN, 0};
             if (poll(&p, 1, 5) > 0) Accept();
             if (!go_ || fastBytes_ > 0) continue;
             const std::int64_t now = SteadyNs();
             for (int i = 0; i < count_; ++i) {
-                const int fd = streams_[static_cast<std::size_t>(i)];
+                const std::size_t k = static_cast<std::size_t>(i);
+                const int fd = streams_[k];
                 if (fd < 0) continue;
-                std::int64_t& d = due[static_cast<std::size_t>(i)];
+                std::int64_t& d = due[k];
                 if (d == 0) d = now + std::int64_t{1000000000} * i / count_;
-                if (now < d) continue;
-                d += 1000000000;
-                const std::int64_t sent = SteadyNs();
-                std::memcpy(block.data(), &sent, sizeof sent);
-                send(fd, block.data(), block.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (now >= d) {
+                    d += 1000000000;
+                    owed[k] += blockBytes_;
+                }
+                if (owed[k] > 0) SendPaced(i, fd, sent[k], owed[k]);
             }
         }
+    }
+
+    // Sends what is owed of stream i from its payload (one wrap at most per
+    // call) and notes the send time of every block that starts in it.
+    void SendPaced(int i, int fd, std::size_t& sent, std::size_t& owed) {
+        const std::vector<char>& payload = Payload(i);
+        const std::size_t at = sent % payload.size();
+        const std::size_t n = std::min(owed, payload.size() - at);
+        const std::int64_t now = SteadyNs();
+        {
+            std::lock_guard<std::mutex> lock(sentMutex_);
+            std::vector<std::int64_t>& times = sentNs_[static_cast<std::size_t>(i)];
+            while (times.size() * blockBytes_ < sent + n) times.push_back(now);
+        }
+        const ssize_t m = send(fd, payload.data() + at, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (m > 0) {
+            sent += static_cast<std::size_t>(m);
+            owed -= static_cast<std::size_t>(m);
+        }
+        // Blocks the connection did not take start later.
+        std::lock_guard<std::mutex> lock(sentMutex_);
+        std::vector<std::int64_t>& times = sentNs_[static_cast<std::size_t>(i)];
+        while (!times.empty() && (times.size() - 1) * blockBytes_ >= sent) times.pop_back();
     }
 
     void Accept() {
@@ -122,7 +164,8 @@ private:
             std::string table = "SOURCETABLE 200 OK\r\nContent-Type: text/plain\r\n\r\n";
             for (int i = 0; i < count_; ++i)
                 table += "STR;" + MountName(i) + ";" + MountName(i) +
-                         ";RTCM 3.2;1004(1);2;GPS;NET;KOR;37.50;127.00;0;0;sNTRIP;none;B;N;9600;\r\n";
+                         ";RTCM 3.3;1005(10),1033(10),1077(1),1087(1),1097(1),1127(1);2;"
+                         "GPS+GLO+GAL+BDS;NET;KOR;37.50;127.00;0;0;sNTRIP;none;B;N;9600;\r\n";
             table += "ENDSOURCETABLE\r\n";
             SendAll(fd, table.data(), table.size());
             close(fd);
@@ -146,18 +189,13 @@ private:
 
     void SendFast(int fd) {
         while (!go_ && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::vector<char> block(256 * 1024);
-        std::uint32_t x = 12345;
-        for (char& c : block) {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            c = static_cast<char>(x >> 24);
-        }
+        const std::vector<char>& payload = Payload(0);
         fastStart_ = SteadyNs();
         for (std::size_t sent = 0; sent < fastBytes_ && !stop_;) {
-            const std::size_t n = std::min(block.size(), fastBytes_ - sent);
-            const ssize_t m = send(fd, block.data(), n, MSG_NOSIGNAL);
+            const std::size_t at = sent % payload.size();
+            const std::size_t n = std::min({payload.size() - at, fastBytes_ - sent,
+                                            std::size_t{256 * 1024}});
+            const ssize_t m = send(fd, payload.data() + at, n, MSG_NOSIGNAL);
             if (m <= 0) break;
             sent += static_cast<std::size_t>(m);
         }
@@ -177,6 +215,9 @@ private:
     const int count_;
     const std::size_t fastBytes_;
     const std::size_t blockBytes_;
+    const std::vector<std::vector<char>> payloads_;
+    mutable std::mutex sentMutex_;
+    std::vector<std::vector<std::int64_t>> sentNs_;
     int listener_ = -1;
     std::uint16_t port_ = 0;
     std::vector<int> streams_;

@@ -1,10 +1,12 @@
 // Many slow mountpoints through one process: a loopback caster of its own
-// serves N mountpoints at 1 KB/s each (one 1 KB block a second, staggered),
-// `corvane-cli run` streams them all with relay and raw file, and a client
-// reads every relay port. Prints the process's CPU use (percent of one core)
-// over the measured span, the relay latency (caster's send to the client's
-// receive of each block's first bytes: median, p99, largest), its resident
-// memory and thread count, and whether every byte arrived.
+// serves N mountpoints at 1 KB/s each (one 1 KB block a second, staggered;
+// each mountpoint streams one of the simulated network's MSM7 stations,
+// repeated), `corvane-cli run` streams them all with relay and raw file, and
+// a client reads every relay port and compares every byte with what was
+// sent. Prints the process's CPU use (percent of one core) over the measured
+// span, the relay latency (caster's send to the client's receive of each
+// block's first byte: median, p99, largest), its resident memory and thread
+// count, and whether every byte arrived as sent.
 //
 //   scale_bench --cli build/app/corvane-cli [--channels 2000] [--seconds 20]
 //               [--tcp-start 20000]
@@ -21,6 +23,7 @@
 
 #include "bench/loopback_caster.h"
 #include "bench/peer_process.h"
+#include "bench/simulated_stream.h"
 
 namespace {
 
@@ -32,7 +35,7 @@ constexpr std::size_t kBlock = 1024;
 struct Client {
     int fd = -1;
     std::size_t offset = 0;  // bytes received
-    unsigned char stamp[8] = {};
+    bool differs = false;    // a byte was not the one sent
 };
 
 double Percentile(std::vector<double>& v, double p) {
@@ -58,7 +61,12 @@ int main(int argc, char** argv) {
                              "[--tcp-start PORT]\n");
         return 2;
     }
-    LoopbackCaster caster(channels, 0, kBlock);
+    // One minute of every MSM7 station of the simulated network; mountpoint
+    // i streams station i modulo their number.
+    std::vector<std::vector<char>> payloads;
+    for (const corvane::sim::Mountpoint* m : SimulatedMsm7Mountpoints())
+        payloads.push_back(SimulatedStationBytes(*m, 60));
+    LoopbackCaster caster(channels, 0, payloads, kBlock);
     const fs::path home = fs::temp_directory_path() / ("corvane_scale_" + std::to_string(getpid()));
     fs::remove_all(home);
     fs::create_directories(home);
@@ -112,13 +120,15 @@ int main(int argc, char** argv) {
             Client& c = clients[events[static_cast<std::size_t>(k)].data.u32];
             const ssize_t m = recv(c.fd, buf.data(), buf.size(), MSG_DONTWAIT);
             if (m <= 0) continue;
+            const int channel = static_cast<int>(events[static_cast<std::size_t>(k)].data.u32);
+            const std::vector<char>& payload = caster.Payload(channel);
             for (ssize_t j = 0; j < m; ++j, ++c.offset) {
-                const std::size_t at = c.offset % kBlock;
-                if (at < 8) c.stamp[at] = buf[static_cast<std::size_t>(j)];
-                if (at == 7 && cpuStart >= 0) {
-                    std::int64_t sent;
-                    std::memcpy(&sent, c.stamp, sizeof sent);
-                    latenciesMs.push_back(static_cast<double>(received - sent) / 1e6);
+                if (buf[static_cast<std::size_t>(j)] !=
+                    static_cast<unsigned char>(payload[c.offset % payload.size()]))
+                    c.differs = true;
+                if (c.offset % kBlock == 0 && cpuStart >= 0) {
+                    const std::int64_t sent = caster.SentNs(channel, c.offset / kBlock);
+                    if (sent > 0) latenciesMs.push_back(static_cast<double>(received - sent) / 1e6);
                 }
             }
             if (cpuStart >= 0) measuredBytes += static_cast<std::size_t>(m);
@@ -130,13 +140,16 @@ int main(int argc, char** argv) {
     const int threads = peer.Threads();
     peer.End();
     const double expected = static_cast<double>(channels) * kBlock * span;
+    int differing = 0;
+    for (const Client& c : clients) differing += c.differs ? 1 : 0;
     std::printf("channels %d, %d s measured: CPU %.1f %% of one core, relay latency median %.2f ms, "
                 "p99 %.2f ms, largest %.2f ms, RSS %.0f MB (peak %.0f MB), %d threads, "
-                "%.1f %% of the bytes sent in the span received, %zu blocks timed\n",
+                "%.1f %% of the bytes sent in the span received, %zu blocks timed, "
+                "%d channels with bytes other than sent\n",
                 channels, seconds, 100 * cpu / span, Percentile(latenciesMs, 0.5),
                 Percentile(latenciesMs, 0.99), Percentile(latenciesMs, 1.0), rss,
                 peer.PeakRssMb(), threads, 100 * static_cast<double>(measuredBytes) / expected,
-                latenciesMs.size());
+                latenciesMs.size(), differing);
     for (const Client& c : clients) close(c.fd);
     close(ep);
     fs::remove_all(home);
