@@ -299,6 +299,7 @@ TEST(SimRtcm2Encoder, EverySingleBitErrorIsRejected) {
 
 // ---- gpsdecode as a peer ----
 
+#if !defined(_WIN32)
 double Number(const std::string& text, const std::string& key, std::size_t from = 0) {
     const std::size_t at = text.find("\"" + key + "\":", from);
     return at == std::string::npos ? std::nan("") : std::stod(text.substr(at + key.size() + 3));
@@ -311,6 +312,7 @@ std::vector<std::size_t> Satellites(const std::string& line) {
         at.push_back(p);
     return at;
 }
+#endif
 
 TEST(SimRtcm2Encoder, GpsdecodeReadsTheSameValues) {
 #if defined(_WIN32)
