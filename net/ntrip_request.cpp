@@ -28,12 +28,13 @@ std::string HostLineValue(std::string_view host, std::uint16_t port) {
         value.append("[").append(host).append("]");
     else
         value.append(host);
-    if (port != 80) value += ":" + std::to_string(port);
+    if (port != 80) value.append(":").append(std::to_string(port));
     return value;
 }
 
 std::string MountpointRequest(const CasterEntry& caster, std::string_view name) {
-    std::string request = "GET /" + RequestTarget(name) + " HTTP/1.1\r\n";
+    std::string request = "GET /";
+    request.append(RequestTarget(name)).append(" HTTP/1.1\r\n");
     if (caster.hostLine[0] != '\0') request += VersionTwoLines(caster);
     request += "User-Agent: NTRIP Caster/1.0";
     request.append(FieldText(caster.agentSuffix, sizeof caster.agentSuffix));
