@@ -1,6 +1,6 @@
-// A channel streaming from the simulated caster into every output: the relay
-// and the raw file get the simulator's bytes unchanged, the decoders log
-// text, the converter writes RINEX.
+// A channel streaming from the simulated caster into every output: the relay,
+// the serial port (a pseudo-terminal) and the raw file get the simulator's
+// bytes unchanged, the decoders log text, the converter writes RINEX.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +11,10 @@
 #include "sim/ntrip_caster.h"
 #include "tests/net/channel_test_support.h"
 #include "tests/support/test_data.h"
+#ifndef _WIN32
+#include "platform/serial.h"
+#include "tests/support/pseudo_terminal.h"
+#endif
 
 namespace corvane::sim {
 namespace {
@@ -27,7 +31,7 @@ std::string Concatenated(const std::string& dir, const std::string& suffix) {
     return all;
 }
 
-TEST(SimChannel, StreamReachesRelayRawTextAndRinex) {
+TEST(SimChannel, StreamReachesRelaySerialRawTextAndRinex) {
     struct Case {
         const char* mount;
         float version;
@@ -84,12 +88,25 @@ TEST(SimChannel, StreamReachesRelayRawTextAndRinex) {
         platform::BindLoopback(probe, 0);
         rig.entry.tcpPort = platform::LocalPort(probe);
         platform::CloseSocket(probe);
+#ifndef _WIN32
+        test::PseudoTerminal pty;
+        ASSERT_FALSE(pty.Device().empty());
+        platform::SetSerialDeviceOverride(7, pty.Device());
+        rig.entry.comPort = 7;
+#endif
         rig.Start();
         test::RelayClient client(rig.entry.tcpPort);
         ASSERT_TRUE(client.Connected());
         ASSERT_TRUE(test::WaitUntil([&] { return client.Size() >= expected.size(); }, std::chrono::seconds(10)));
+#ifndef _WIN32
+        EXPECT_TRUE(test::WaitUntil([&] { return pty.Received().size() >= expected.size(); }));
+#endif
         rig.Stop();
         EXPECT_TRUE(client.Received() == expected) << "relay bytes differ from the simulator's";
+#ifndef _WIN32
+        platform::SetSerialDeviceOverride(7, "");
+        EXPECT_TRUE(pty.Received() == expected) << "serial bytes differ from the simulator's";
+#endif
         EXPECT_TRUE(Concatenated(dir.Path(), ".rtcm") == expected) << "raw file differs from the simulator's";
         EXPECT_GT(Concatenated(dir.Path(), ".txt").size(), 1000u);
         if (c.rinexVersion) {
