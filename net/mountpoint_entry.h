@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "net/gga_position.h"
+
 namespace corvane {
 
 class NtripChannel;
@@ -56,6 +58,7 @@ struct MountpointEntry {
     float latitude = 0;           // degrees
     float longitude = 0;          // degrees
     std::uint8_t nmea = 0;        // 1 when the caster wants the rover's GGA position
+    std::uint8_t ggaRequested = 0;  // the user asked for GGA upload although nmea is 0
     std::uint8_t selected = 0;    // non-zero when ticked
     std::int8_t casterIndex = 0;  // slot the entry came from
     // Set on a manual-caster entry whose name the built-in caster also
@@ -70,6 +73,10 @@ struct MountpointEntry {
     std::int32_t sequence = 0;  // running number over both lists
     std::int32_t listRow = -1;  // row in the list view, -1 when not shown
     NtripChannel* channel = nullptr;
+    // The position sent in GGA and where it comes from.
+    GgaPositionState gga;
+
+    bool NeedsGga() const { return nmea == 1 || ggaRequested != 0; }
 
     MountpointSettings Settings() const { return {tcpPort, comPort, outputs}; }
     void ApplySettings(const MountpointSettings& s) {

@@ -1,3 +1,4 @@
+#include "net/gga_position.h"
 #include "net/gga_sentence.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,35 @@ TEST(GgaSentence, EndlessBytesLeaveTheLastSentence) {
     EXPECT_FALSE(scanner.Feed(megabyte));
     EXPECT_EQ(scanner.Latest(), std::string(kRover) + "\r\n");
     EXPECT_TRUE(scanner.Feed(std::string("\n") + kRover + "\n"));
+}
+
+// The position read back from a built sentence, and the order of sources.
+TEST(GgaPositionState, PrefersFreshRoverThenUserThenTable) {
+    GgaPositionState state;
+    GgaPosition p = state.Current(37.5f, 127.0f, 0);
+    EXPECT_EQ(p.source, GgaSource::Table);
+    EXPECT_NEAR(p.latitude, 37.5, 1e-6);
+
+    state.SetUser(-33.8612, 151.2099, 42.0);
+    p = state.Current(37.5f, 127.0f, 0);
+    EXPECT_EQ(p.source, GgaSource::User);
+
+    const std::string rover = BuildGga(48.1173, -11.5167, 545.4, 45296.0);
+    state.SetRover(rover, 1000);
+    EXPECT_EQ(state.SentenceNow(37.5f, 127.0f, 1000 + kRoverGgaMaxAgeMs), rover);
+    p = state.Current(37.5f, 127.0f, 1000);
+    EXPECT_EQ(p.source, GgaSource::Rover);
+    EXPECT_NEAR(p.latitude, 48.1173, 1e-6);
+    EXPECT_NEAR(p.longitude, -11.5167, 1e-6);
+    EXPECT_NEAR(p.height, 545.4, 0.05);
+
+    // Stale rover: the user's position again, in a fresh sentence.
+    const std::string built = state.SentenceNow(37.5f, 127.0f, 1001 + kRoverGgaMaxAgeMs);
+    double lat = 0, lon = 0, h = 0;
+    ASSERT_TRUE(GgaLatLon(built, lat, lon, h));
+    EXPECT_NEAR(lat, -33.8612, 1e-6);
+    EXPECT_NEAR(lon, 151.2099, 1e-6);
+    EXPECT_TRUE(IsValidGga(built.substr(0, built.size() - 2)));
 }
 
 }  // namespace
