@@ -19,17 +19,16 @@ int GgaUploader::WaitMs(std::uint64_t nowMs, int longestMs) const {
     if (!pending_) return longestMs;
     if (nowMs >= next_) return 1;
     const std::uint64_t left = next_ - nowMs;
-    return static_cast<int>(std::clamp<std::uint64_t>(left, 1, static_cast<std::uint64_t>(
-                                                                   std::max(longestMs, 1))));
+    return static_cast<int>(
+        std::clamp<std::uint64_t>(left, 1, static_cast<std::uint64_t>(std::max(longestMs, 1))));
 }
 
-bool GgaUploader::SendDue(std::uint64_t nowMs,
-                          const std::function<bool(std::string_view)>& send) {
+bool GgaUploader::SendDue(std::uint64_t nowMs, const std::function<bool(std::string_view)>& send) {
     if (!pending_ || nowMs < next_) return true;
     // The rover's sentence while it is fresh, else one built from the
     // user's or the table's position; both clocks are the tick count.
-    const std::string sentence = entry_.gga.SentenceNow(entry_.latitude, entry_.longitude,
-                                                        static_cast<std::int64_t>(nowMs));
+    const std::string sentence =
+        entry_.gga.SentenceNow(entry_.latitude, entry_.longitude, static_cast<std::int64_t>(nowMs));
     if (intervalMs_ == 0) {
         pending_ = false;
     } else {

@@ -33,8 +33,9 @@ constexpr float kTableLatitude = 37.25f, kTableLongitude = 127.5f;
 std::string RoverGga(int minute, const char* latitude = "3554.12345",
                      const char* longitude = "12648.54321") {
     char body[128];
-    std::snprintf(body, sizeof body, "GNGGA,0927%02d.00,%s,N,%s,E,4,18,0.7,41.250,M,23.1,M,1.0,0007",
-                  minute, latitude, longitude);
+    std::snprintf(body, sizeof body,
+                  "GNGGA,0927%02d.00,%s,N,%s,E,4,18,0.7,41.250,M,23.1,M,1.0,0007", minute, latitude,
+                  longitude);
     return test::WithChecksum(body);
 }
 

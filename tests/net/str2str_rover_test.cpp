@@ -43,8 +43,11 @@ TEST(Str2StrRover, ItsGgaGoesUpstreamUnchangedAndItsStreamStaysExact) {
 
     test::TempDir dir;
     const std::string out = dir.File("rover.bin");
-    std::string args[] = {"str2str", "-in",  "tcpcli://127.0.0.1:" + std::to_string(rig.entry.tcpPort),
-                          "-p",      "36.1", "127.9", "50", "-n", "1000", "-out", "file://" + out};
+    std::string args[] = {
+        "str2str", "-in",          "tcpcli://127.0.0.1:" + std::to_string(rig.entry.tcpPort),
+        "-p",      "36.1",         "127.9",
+        "50",      "-n",           "1000",
+        "-out",    "file://" + out};
     char* argv[12] = {};
     for (int i = 0; i < 11; ++i) argv[i] = args[i].data();
     posix_spawn_file_actions_t actions;
@@ -62,8 +65,8 @@ TEST(Str2StrRover, ItsGgaGoesUpstreamUnchangedAndItsStreamStaysExact) {
     const bool forwarded = WaitUntil(
         [&] {
             for (const std::string& s : caster.Sentences())
-                if (s.rfind("$GNGGA,", 0) == 0 && s.find(",3606.0000000,N,12754.0000000,E,") !=
-                                                      std::string::npos)
+                if (s.rfind("$GNGGA,", 0) == 0 &&
+                    s.find(",3606.0000000,N,12754.0000000,E,") != std::string::npos)
                     return true;
             return false;
         },

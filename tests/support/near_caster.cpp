@@ -59,9 +59,9 @@ bool GgaDegrees(const std::string& line, double* latitude, double* longitude) {
 }
 
 NearCaster::NearCaster(NearCasterOptions options) : options_(std::move(options)) {
-    caster_ = std::make_unique<ScriptedCaster>(
-        [this](CasterConnection& c) { Serve(c, ++connections_); },
-        ScriptedCaster::Mode::Concurrent);
+    caster_ =
+        std::make_unique<ScriptedCaster>([this](CasterConnection& c) { Serve(c, ++connections_); },
+                                         ScriptedCaster::Mode::Concurrent);
 }
 
 std::vector<ClientLine> NearCaster::Lines() const {
