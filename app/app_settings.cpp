@@ -54,6 +54,10 @@ AppSettings ReadAppSettings(SettingsStore& store) {
     s.worldScale = store.ReadInt("worldScale", d.worldScale);
     s.worldCenterX = store.ReadInt("worldCenterX", d.worldCenterX);
     s.worldCenterY = store.ReadInt("worldCenterY", d.worldCenterY);
+    // A value out of range keeps the default.
+    s.ggaInterval = store.ReadInt("ggaInterval", d.ggaInterval);
+    if (s.ggaInterval < kMinGgaInterval || s.ggaInterval > kMaxGgaInterval)
+        s.ggaInterval = d.ggaInterval;
     return s;
 }
 
@@ -85,6 +89,7 @@ void WriteAppSettings(SettingsStore& store, const AppSettings& s) {
     store.WriteInt("worldScale", s.worldScale);
     store.WriteInt("worldCenterX", s.worldCenterX);
     store.WriteInt("worldCenterY", s.worldCenterY);
+    store.WriteInt("ggaInterval", s.ggaInterval);
 }
 
 }  // namespace corvane

@@ -51,7 +51,14 @@ struct AppSettings {
     std::int32_t worldScale = 2;
     std::int32_t worldCenterX = 4000000;
     std::int32_t worldCenterY = 7000000;
+    // Seconds between the GGA sentences sent to casters that want the
+    // rover's position (virtual and nearest-station mountpoints); 0 sends
+    // one per connection. kMinGgaInterval to kMaxGgaInterval.
+    std::int32_t ggaInterval = 10;
 };
+
+inline constexpr std::int32_t kMinGgaInterval = 0;
+inline constexpr std::int32_t kMaxGgaInterval = 3600;
 
 inline constexpr std::int32_t kRelayAnyAddress = 0;
 inline constexpr std::int32_t kRelayLoopback = 1;

@@ -92,6 +92,7 @@ ChannelContext CCorvaneApp::MakeChannelContext(const ChannelOutputFactory* outpu
     c.serial = {settings.baud, settings.data, settings.parity, settings.stop};
     c.outputs = outputs;
     c.relayLoopback = settings.relayAddress == kRelayLoopback;
+    c.ggaInterval = settings.ggaInterval;
     return c;
 }
 

@@ -41,6 +41,8 @@ struct ChannelTiming {
     // relayBacklogBytes, whichever is larger.
     int relayBacklogSeconds = 30;
     std::size_t relayBacklogBytes = std::size_t{1} << 20;
+    // Milliseconds of one second of ChannelContext::ggaInterval.
+    int ggaIntervalUnitMs = 1000;
 };
 
 struct MountpointEntry;
@@ -72,6 +74,10 @@ struct ChannelContext {
     // Send buffer of each relay client; 0 leaves the system's own (tests
     // make it small, so that a client that does not read fills it quickly).
     int relaySendBufferBytes = 0;
+    // Seconds between the GGA sentences sent to a caster that wants the
+    // rover's position (the first goes as soon as the stream is accepted);
+    // 0 sends one per connection.
+    int ggaInterval = 10;
     // Told, once per output and run, when an output cannot be opened: what
     // (a file path or "port N") and the system's reason. Called on the
     // channel's threads; none: failures stay silent.

@@ -12,12 +12,14 @@
 #include "net/bit_rate.h"
 #include "net/chunk_decoder.h"
 #include "net/connection_helpers.h"
+#include "net/gga_uploader.h"
 #include "net/guarded_socket.h"
 #include "net/output_write_watch.h"
 #include "net/relay_server.h"
 #include "net/reply_classifier.h"
 #include "net/ntrip_request.h"
 #include "net/run_flag.h"
+#include "net/serial_gga_reader.h"
 #include "net/serial_tables.h"
 #include "platform/clock.h"
 #include "platform/window_messages.h"
@@ -59,7 +61,8 @@ struct NtripChannel::Impl {
     std::int16_t Converse(SocketHandle s);
     // Receives the stream until it ends; `first` holds the stream bytes that
     // came with the reply header.
-    std::int16_t DataLoop(SocketHandle s, const std::uint8_t* first, int firstLength);
+    std::int16_t DataLoop(SocketHandle s, const std::uint8_t* first, int firstLength,
+                          GgaUploader& gga);
     // Waits one pause step; false when the channel is to end.
     bool PauseStep();
     void OpenSerial();
@@ -72,6 +75,8 @@ struct NtripChannel::Impl {
     // Opened by Start, written to and on a failed write closed by the
     // receive thread, closed by Stop after the receive thread has ended.
     std::atomic<SerialHandle> serialPort{kInvalidSerial};
+    std::mutex serialCloseMutex;  // held to close the port while the reader may read it
+    SerialGgaReader serialReader{serialPort, serialCloseMutex};
     ChunkDecoder chunks;
     CasterEntry caster;  // the slot of the entry, taken at Start
     std::mutex wakeMutex;
@@ -217,6 +222,7 @@ void NtripChannel::Start(MountpointEntry* e) {
     // The port is ready before the first block can arrive, so the serial
     // output misses nothing of the stream.
     if (e->comPort != 0) impl_->OpenSerial();
+    if (impl_->serialPort.load() != kInvalidSerial) impl_->serialReader.Start(e->gga);
     // Out of threads the channel ends at once; the other channels run on.
     try {
         impl_->receiveThread = std::thread([this] { impl_->ReceiveThread(); });
@@ -245,6 +251,7 @@ void NtripChannel::Stop() {
     rtcm2.reset();
     rtcm3.reset();
     rinex.reset();
+    impl_->serialReader.Stop();
     const SerialHandle serial = impl_->serialPort.exchange(kInvalidSerial);
     if (serial != kInvalidSerial) {
         PurgeSerial(serial);
@@ -272,6 +279,7 @@ void NtripChannel::ProcessBlock(const std::uint8_t* data, int length) {
     SerialHandle serial = impl_->serialPort.load();
     if (serial != kInvalidSerial && !WriteSerial(serial, data, length, kSerialStallMs)) {
         // A failed port stays closed for the rest of the run.
+        std::lock_guard lock(impl_->serialCloseMutex);
         if (impl_->serialPort.compare_exchange_strong(serial, kInvalidSerial)) CloseSerial(serial);
     }
     if (!Running()) return;
@@ -438,11 +446,19 @@ std::int16_t NtripChannel::Impl::Converse(SocketHandle s) {
     ch.chunked = isChunked;
     entry.status = status;
     if (status != kStatusStreaming) return status;
-    return DataLoop(s, buffer + headerLength, n - static_cast<int>(headerLength));
+    GgaUploader gga(entry, static_cast<std::uint64_t>(std::max(ch.context.ggaInterval, 0)) *
+                               static_cast<std::uint64_t>(timing.ggaIntervalUnitMs));
+    if (gga.Active()) {
+        SetSendTimeout(s, timing.replyTimeoutMs);
+        gga.Begin(TickMs());
+        if (!gga.SendDue(TickMs(), [s](std::string_view b) { return SendWhole(s, b); }))
+            return ReceiveFailureStatus();
+    }
+    return DataLoop(s, buffer + headerLength, n - static_cast<int>(headerLength), gga);
 }
 
 std::int16_t NtripChannel::Impl::DataLoop(SocketHandle s, const std::uint8_t* first,
-                                          int firstLength) {
+                                          int firstLength, GgaUploader& gga) {
     MountpointEntry& entry = *ch.entry;
     const ChannelTiming& timing = ch.context.timing;
     entry.status = kStatusStreaming;
@@ -451,7 +467,8 @@ std::int16_t NtripChannel::Impl::DataLoop(SocketHandle s, const std::uint8_t* fi
     std::uint64_t periodStart = TickMs();
     std::uint64_t periodBytes = 0;
     int failures = 0;
-    SetReceiveTimeout(s, timing.dataTimeoutMs);
+    int receiveTimeoutMs = timing.dataTimeoutMs;
+    SetReceiveTimeout(s, receiveTimeoutMs);
     chunks.Reset();
     const bool isChunked = ch.chunked != 0;
 
@@ -479,12 +496,25 @@ std::int16_t NtripChannel::Impl::DataLoop(SocketHandle s, const std::uint8_t* fi
     if (firstLength > 0 && !handle(first, firstLength)) entry.status = kStatusUnrecognised;
     if (!stream) stream.reset(new std::uint8_t[kStreamReceiveBytes]);
     while (entry.status == kStatusStreaming && ch.Running()) {
+        // A caster that sends nothing still gets its GGA on time: the wait
+        // ends when the next sentence is due, which is no failed receive.
+        bool waitCut = false;
+        if (gga.Active()) {
+            if (!gga.SendDue(TickMs(), [s](std::string_view b) { return SendWhole(s, b); })) {
+                entry.status = ReceiveFailureStatus();
+                break;
+            }
+            const int waitMs = gga.WaitMs(TickMs(), timing.dataTimeoutMs);
+            waitCut = waitMs < timing.dataTimeoutMs;
+            if (waitMs != receiveTimeoutMs) SetReceiveTimeout(s, receiveTimeoutMs = waitMs);
+        }
         const int n = ReceiveSome(s, stream.get(), kStreamReceiveBytes);
         if (n > 0) {
             if (!handle(stream.get(), n)) entry.status = kStatusUnrecognised;
             continue;
         }
         const std::int16_t failure = ReceiveFailureStatus();
+        if (n < 0 && waitCut && failure == kStatusTimedOut) continue;
         if (n < 0 && ++failures < timing.dataFailures) continue;
         entry.status = failure;
     }

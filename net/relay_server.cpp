@@ -170,7 +170,7 @@ void RelayServer::Accept() {
         if (channel_.context.relaySendBufferBytes > 0)
             SetSendBufferSize(client, channel_.context.relaySendBufferBytes);
         if (SetNonBlocking(client, true)) {
-            clients_.push_back(Client{client, NextTag(), {}, 0});
+            clients_.push_back(Client{client, NextTag(), {}, 0, {}});
             ++channel_.entry->relayClients;
             channel_.PostEvent(kClientsChanged);
         } else {
@@ -180,7 +180,10 @@ void RelayServer::Accept() {
     }
 }
 
-void RelayServer::ClientInput(Client&, const std::uint8_t*, int) {}
+void RelayServer::ClientInput(Client& c, const std::uint8_t* data, int length) {
+    if (c.gga.Feed({reinterpret_cast<const char*>(data), static_cast<std::size_t>(length)}))
+        channel_.entry->gga.SetRover(c.gga.Latest(), static_cast<std::int64_t>(TickMs()));
+}
 
 bool RelayServer::Flush(Client& c) {
     while (!c.backlog.empty()) {

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "net/gga_sentence.h"
 #include "platform/poller.h"
 #include "platform/socket.h"
 
@@ -54,6 +55,7 @@ private:
         std::uint64_t id = 0;
         std::deque<Pending> backlog;
         std::size_t backlogBytes = 0;
+        GgaScanner gga;  // finds the rover's position sentences in what it sends
     };
 
     // The listening socket, bound and listening; kInvalidSocket on failure.
@@ -67,8 +69,8 @@ private:
     // Sends from the client's backlog until the socket takes no more; false
     // when the client has failed. With mutex_ held.
     bool Flush(Client& client);
-    // What a client sent. Read and dropped today; a rover's position
-    // sentences would be taken from here. With mutex_ held.
+    // What a client sent: a rover's valid GGA sentences become the
+    // mountpoint's rover position; everything else is let go. With mutex_ held.
     void ClientInput(Client& client, const std::uint8_t* data, int length);
     // Closes a client and marks it for RemoveDropped. With mutex_ held.
     void DropClient(std::size_t index);

@@ -1,5 +1,5 @@
-// Serial ports: which ones are present, opening one for writing, its line
-// settings, writing, discarding and closing. Ports are numbered 1 to 31 (the
+// Serial ports: which ones are present, opening one, its line settings,
+// writing, reading what it receives, discarding and closing. Ports are numbered 1 to 31 (the
 // number shown as "COM%d"); each system maps a number to its device.
 #pragma once
 
@@ -35,8 +35,8 @@ std::string SerialDevicePath(int number);
 void SetSerialDeviceOverride(int number, const std::string& path);
 void ClearSerialDeviceOverrides();
 
-// Opens an existing port for writing only, not shared with other programs,
-// with an output queue of `outputQueueBytes` where the system has one.
+// Opens an existing port for writing and reading, not shared with other
+// programs, with an output queue of `outputQueueBytes` where the system has one.
 // kInvalidSerial when the port is missing or busy.
 SerialHandle OpenSerialPort(int number, int outputQueueBytes);
 // Discards the pending output and input.
@@ -50,5 +50,16 @@ bool WriteSerialLine(SerialHandle h, const SerialLine& line);
 // write fails or the port takes no byte for `stallMs` milliseconds.
 bool WriteSerial(SerialHandle h, const void* data, int length, int stallMs);
 void CloseSerial(SerialHandle h);
+
+// Whether what a port receives is read on this system. Where it is not
+// (Windows, for now), WaitSerialReadable only waits and ReadSerialNoWait
+// reads nothing.
+bool SerialInputSupported();
+// Waits at most `timeoutMs` for received bytes; true when some are waiting
+// (or the port has failed, which the next read tells).
+bool WaitSerialReadable(SerialHandle h, int timeoutMs);
+// Reads received bytes without waiting: how many were read, 0 when none
+// are waiting, -1 when the port has failed.
+int ReadSerialNoWait(SerialHandle h, void* data, int length);
 
 }  // namespace corvane::platform

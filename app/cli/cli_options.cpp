@@ -46,10 +46,13 @@ std::string CliUsage() {
            "  list                        list the mountpoints of both casters\n"
            "  auth                        ask the built-in caster to accept the built-in "
            "credentials\n"
-           "  run [MOUNT ...] [--duration SECONDS]\n"
+           "  run [MOUNT ...] [--duration SECONDS] [--gga-interval SECONDS]\n"
            "                              stream the named (or the remembered) mountpoints;\n"
            "                              MOUNT is NAME[@CASTER][:tcp][:tcp=OFF][:com=N]"
            "[:out=LETTERS]\n"
+           "                              [:gga=LAT,LON[,HEIGHT]] (position sent in GGA,\n"
+           "                              degrees and metres); GGA every --gga-interval\n"
+           "                              seconds (0: once per connection, default 10)\n"
            "  convert FILE [--format 2|3] [--name NAME] [--text] [--rinex] [--raw]\n"
            "               [--rinex-version 2|3] [--time \"YYYY-MM-DD HH:MM:SS\"] [--codes]\n"
            "                              feed a recorded stream through the outputs and\n"
@@ -82,11 +85,12 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& argume
         duration("duration", "", "SECONDS"), format("format", "", "2|3"), name("name", "", "NAME"),
         text("text"), rinex("rinex"), raw("raw"), time("time", "", "TIME"), codes("codes"),
         help("help"), version("version"), ntrip1("ntrip1"),
-        rinexVersion("rinex-version", "", "2|3"), relayLoopback("relay-loopback");
+        rinexVersion("rinex-version", "", "2|3"), relayLoopback("relay-loopback"),
+        ggaInterval("gga-interval", "", "SECONDS");
     p.addOptions({host,      port,     caster2,  user,   password, purpose,      outDir,
                   serialMap, tcpStart, duration, format, name,     text,         rinex,
                   raw,       time,     codes,    help,   version,  rinexVersion, relayLoopback,
-                  ntrip1});
+                  ntrip1,    ggaInterval});
 
     QStringList list{QStringLiteral("corvane-cli")};
     for (const auto& a : arguments) list << QString::fromStdString(a);
@@ -158,6 +162,11 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& argume
         if (!ok || !std::isfinite(d) || d < 0) return bad("--duration", p.value(duration));
         o.duration = d;
     }
+    if (p.isSet(ggaInterval)) {
+        if (!ParseNumber(p.value(ggaInterval), 0, 3600, &n))
+            return bad("--gga-interval (0-3600 seconds)", p.value(ggaInterval));
+        o.ggaInterval = static_cast<int>(n);
+    }
     if (p.isSet(format)) {
         if (!ParseNumber(p.value(format), 2, 3, &n))
             return bad("--format (2 or 3)", p.value(format));
@@ -191,8 +200,8 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& argume
         *error = "unknown command '" + o.command + "'";
         return std::nullopt;
     }
-    if (o.duration && !isRun) {
-        *error = "--duration belongs to the run command";
+    if ((o.duration || o.ggaInterval) && !isRun) {
+        *error = "--duration and --gga-interval belong to the run command";
         return std::nullopt;
     }
     if (!isConvert && (p.isSet(format) || o.name || o.text || o.rinex || o.raw || o.time ||

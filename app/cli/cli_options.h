@@ -27,6 +27,7 @@ struct CliOptions {
     bool relayLoopback = false;  // relays listen on 127.0.0.1 instead of every interface
 
     std::optional<double> duration;  // run
+    std::optional<int> ggaInterval;  // run: seconds between GGA sentences (default: the setting)
     int format = 3;                  // convert
     std::optional<std::string> name;
     bool text = false;

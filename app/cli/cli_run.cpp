@@ -51,6 +51,10 @@ int SelectFromSpecs(CliSession& session, const std::vector<MountpointChoice>& ch
         if (choice.relay) e.tcpPort = *choice.relay ? 1 : 0;  // numbered below
         if (choice.comPort) e.comPort = *choice.comPort;
         if (choice.outputs) e.outputs = *choice.outputs;
+        if (choice.gga) {
+            e.gga.SetUser(choice.gga->latitude, choice.gga->longitude, choice.gga->height);
+            e.ggaRequested = 1;
+        }
     }
     return kExitOk;
 }
@@ -114,6 +118,7 @@ int RunRunCommand(CliSession& session) {
     ChannelContext context = app.MakeChannelContext(&outputs);
     context.outputFailed = ReportOutputFailure;
     context.outputWrites = ReportOutputWrites;
+    if (session.options.ggaInterval) context.ggaInterval = *session.options.ggaInterval;
     std::vector<std::unique_ptr<NtripChannel>> channels;
     runFlag = 1;
     r.ForEachEntry([&](int, MountpointEntry& e) {

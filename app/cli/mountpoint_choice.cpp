@@ -1,6 +1,9 @@
 #include "app/cli/mountpoint_choice.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "net/mountpoint_entry.h"
 #include "net/text_compare.h"
@@ -22,7 +25,37 @@ bool EqualsNoCase(const std::string& a, const char* b) {
     return a.size() == std::char_traits<char>::length(b) && StartsWithNoCase(a, b);
 }
 
+// A decimal number, whole text, in the C notation whatever the locale.
+bool ParseDecimal(const std::string& text, double lo, double hi, double* out) {
+    if (text.empty()) return false;
+    const bool plus = text[0] == '+';
+    const char* begin = text.data() + (plus ? 1 : 0);
+    const char* end = text.data() + text.size();
+    if (plus && begin != end && *begin == '-') return false;
+    double v = 0;
+    const auto [at, error] = std::from_chars(begin, end, v, std::chars_format::fixed);
+    if (error != std::errc() || at != end || !std::isfinite(v) || v < lo || v > hi) return false;
+    *out = v;
+    return true;
+}
+
 }  // namespace
+
+std::optional<GgaChoice> ParseGgaChoice(const std::string& text) {
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = text.find(',', start);
+        parts.push_back(text.substr(start, comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    GgaChoice g;
+    if (parts.size() < 2 || parts.size() > 3 || !ParseDecimal(parts[0], -90, 90, &g.latitude) ||
+        !ParseDecimal(parts[1], -180, 180, &g.longitude) ||
+        (parts.size() == 3 && !ParseDecimal(parts[2], -9999, 99999, &g.height)))
+        return std::nullopt;
+    return g;
+}
 
 std::optional<std::uint8_t> OutputsFromLetters(const std::string& letters) {
     std::uint8_t outputs = 0;
@@ -81,9 +114,18 @@ std::optional<MountpointChoice> ParseMountpointChoice(const std::string& text, s
         } else if (EqualsNoCase(key, "out") && eq != std::string::npos &&
                    OutputsFromLetters(value)) {
             choice.outputs = *OutputsFromLetters(value);
+        } else if (EqualsNoCase(key, "gga") && eq != std::string::npos) {
+            choice.gga = ParseGgaChoice(value);
+            if (!choice.gga) {
+                *error = "bad position ':" + option + "' in '" + text +
+                         "' (expected :gga=LAT,LON[,HEIGHT] in degrees and metres, latitude "
+                         "-90 to 90, longitude -180 to 180, height -9999 to 99999)";
+                return std::nullopt;
+            }
         } else {
             *error = "unknown option ':" + option + "' in '" + text +
-                     "' (expected :tcp, :tcp=OFF, :com=N with N 0-31, :out=LETTERS of B, D, R)";
+                     "' (expected :tcp, :tcp=OFF, :com=N with N 0-31, :out=LETTERS of B, D, R, "
+                     ":gga=LAT,LON[,HEIGHT])";
             return std::nullopt;
         }
         colon = next;

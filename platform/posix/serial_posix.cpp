@@ -183,8 +183,9 @@ SerialHandle OpenSerialPort(int number, int /*outputQueueBytes: the tty driver s
     const std::string path = SerialDevicePath(number);
     if (path.empty()) return kInvalidSerial;
     // Non-blocking so that the open does not wait for modem lines; writes
-    // wait through poll instead.
-    const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    // wait through poll instead, reads never wait. Read too: a rover on the
+    // port sends its position.
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return kInvalidSerial;
     // Not shared: refuse a port another program holds, and keep others out.
     if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -238,6 +239,26 @@ bool WriteSerial(SerialHandle h, const void* data, int length, int stallMs) {
 
 void CloseSerial(SerialHandle h) {
     if (h != kInvalidSerial) close(Fd(h));
+}
+
+bool SerialInputSupported() { return true; }
+
+bool WaitSerialReadable(SerialHandle h, int timeoutMs) {
+    if (h == kInvalidSerial) return false;
+    pollfd r{Fd(h), POLLIN, 0};
+    const int n = poll(&r, 1, timeoutMs);
+    return n > 0 && r.revents != 0;
+}
+
+int ReadSerialNoWait(SerialHandle h, void* data, int length) {
+    if (h == kInvalidSerial || length <= 0) return -1;
+    ssize_t n;
+    do {
+        n = read(Fd(h), data, static_cast<std::size_t>(length));
+    } while (n < 0 && errno == EINTR);
+    if (n > 0) return static_cast<int>(n);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+    return -1;  // failed, or hung up (a tty reads 0 then)
 }
 
 }  // namespace corvane::platform

@@ -135,4 +135,15 @@ void CloseSerial(SerialHandle h) {
     if (h != kInvalidSerial) CloseHandle(H(h));
 }
 
+// Not read yet: on this synchronous handle a read would queue behind the
+// channel's writes; reading wants an overlapped handle of its own.
+bool SerialInputSupported() { return false; }
+
+bool WaitSerialReadable(SerialHandle, int timeoutMs) {
+    Sleep(static_cast<DWORD>(timeoutMs > 0 ? timeoutMs : 0));
+    return false;
+}
+
+int ReadSerialNoWait(SerialHandle, void*, int) { return 0; }
+
 }  // namespace corvane::platform

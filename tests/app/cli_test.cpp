@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "app/selected_file.h"
@@ -13,6 +14,7 @@
 #include "platform/paths.h"
 #include "platform/socket.h"
 #include "tests/app/cli_process.h"
+#include "tests/support/near_caster.h"
 #include "tests/support/scripted_caster.h"
 #include "tests/support/test_data.h"
 
@@ -82,6 +84,12 @@ TEST(Cli, BadOptionsAndUnknownMountpointsExitTwo) {
     r = test::RunCli(home.Path(), {"run", "--duration", "nan"});
     EXPECT_EQ(r.exitStatus, 2);
     EXPECT_NE(r.err.find("--duration"), std::string::npos) << r.err;
+    r = test::RunCli(home.Path(), {"run", "--gga-interval", "-1"});
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_NE(r.err.find("--gga-interval"), std::string::npos) << r.err;
+    r = test::RunCli(home.Path(), {"run", "NEAR:gga=91,0"});
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_NE(r.err.find("latitude -90 to 90"), std::string::npos) << r.err;
 
     test::ScriptedCaster caster([](CasterConnection& c) {
         c.ReadRequest();
@@ -111,6 +119,45 @@ TEST(Cli, BadOptionsAndUnknownMountpointsExitTwo) {
                      {"--host", "127.0.0.1", "--port", std::to_string(test::UnusedPort()), "auth"});
     EXPECT_EQ(r.exitStatus, 4);
     EXPECT_EQ(r.out, "unreachable\n");
+}
+
+// A mountpoint the table does not mark for GGA gets the position given with
+// gga=, once per connection with --gga-interval 0.
+TEST(Cli, RunSendsTheGgaPositionOfTheCommandLine) {
+    test::TempDir home;
+    std::mutex mutex;
+    std::string received;
+    test::ScriptedCaster caster(
+        [&](CasterConnection& c) {
+            const std::string request = c.ReadRequest();
+            if (request.rfind("GET / ", 0) == 0) {
+                c.Send(Table(Str("NEAR", "RTCM 3", "37.00", "127.00")));
+                return;
+            }
+            c.Send("ICY 200 OK\r\n\r\n");
+            char buf[512];
+            while (!c.Stopping()) {
+                if (platform::WaitReadable(c.Handle(), 20) != platform::WaitResult::Ready) continue;
+                const int n = platform::ReceiveSome(c.Handle(), buf, sizeof buf);
+                if (n <= 0) return;
+                std::lock_guard lock(mutex);
+                received.append(buf, static_cast<std::size_t>(n));
+            }
+        },
+        test::ScriptedCaster::Mode::Concurrent);
+    const auto r = test::RunCli(home.Path(), {"--host", "127.0.0.1", "--port", Port(caster), "run",
+                                              "NEAR:gga=-35.5,129.25,10.5", "--gga-interval", "0",
+                                              "--duration", "1.5"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(std::count(received.begin(), received.end(), '\n'), 1) << received;
+    const std::string line = received.substr(0, received.size() - 2);
+    EXPECT_TRUE(test::ChecksummedGga(line)) << line;
+    double latitude = 0, longitude = 0;
+    ASSERT_TRUE(test::GgaDegrees(line, &latitude, &longitude));
+    EXPECT_NEAR(latitude, -35.5, 1e-6);
+    EXPECT_NEAR(longitude, 129.25, 1e-6);
+    EXPECT_EQ(test::NmeaFields(line)[9], "10.500");
 }
 
 TEST(Cli, AuthReportsTheCastersAnswer) {

@@ -100,5 +100,44 @@ TEST(MountpointChoice, ParsesOptionsAndRejectsUnknownOnes) {
     }
 }
 
+TEST(MountpointChoice, GgaPositionInDegreesAndMetresWithinRange) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double latitude, longitude, height;
+    };
+    const Case cases[] = {
+        {"NEAR:gga=37.5,127.25", true, 37.5, 127.25, 0},
+        {"NEAR:GGA=-33.8675,151.20694,55.5", true, -33.8675, 151.20694, 55.5},
+        {"NEAR:tcp:gga=+90,-180,-9999:com=2", true, 90, -180, -9999},
+        {"NEAR:gga=90.001,0", false, 0, 0, 0},
+        {"NEAR:gga=0,180.5", false, 0, 0, 0},
+        {"NEAR:gga=0,0,100000", false, 0, 0, 0},
+        {"NEAR:gga=37.5", false, 0, 0, 0},
+        {"NEAR:gga=37.5,127,1,2", false, 0, 0, 0},
+        {"NEAR:gga=37,5,127", true, 37, 5, 127},  // three numbers: a height
+        {"NEAR:gga=37.5,", false, 0, 0, 0},
+        {"NEAR:gga=37.5N,127E", false, 0, 0, 0},
+        {"NEAR:gga=nan,127", false, 0, 0, 0},
+        {"NEAR:gga=1e1,127", false, 0, 0, 0},
+        {"NEAR:gga=+-1,127", false, 0, 0, 0},
+        {"NEAR:gga=", false, 0, 0, 0},
+        {"NEAR:gga", false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const auto choice = ParseMountpointChoice(c.text, &error);
+        ASSERT_EQ(choice.has_value(), c.ok) << c.text;
+        if (!c.ok) {
+            EXPECT_NE(error.find("gga"), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(choice->gga) << c.text;
+        EXPECT_EQ(choice->gga->latitude, c.latitude);
+        EXPECT_EQ(choice->gga->longitude, c.longitude);
+        EXPECT_EQ(choice->gga->height, c.height);
+    }
+}
+
 }  // namespace
 }  // namespace corvane

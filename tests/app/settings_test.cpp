@@ -38,6 +38,7 @@ TEST(AppSettings, ClampsCutsAndKeyOrder) {
     store.ints["port"] = 70000;     // a 16-bit value
     store.ints["rinexVersion"] = 4;  // only 3 chooses RINEX 3
     store.ints["relayAddress"] = 2;  // only 1 keeps the relays on loopback
+    store.ints["ggaInterval"] = -1;  // out of range: the default
     store.texts["host"] = std::u16string(40, u'h');
     store.texts["pass"] = std::u16string(30, u'p') + u"🛰";  // surrogate pair at the limit
     store.texts["path"] = std::u16string(300, u'd');
@@ -51,13 +52,14 @@ TEST(AppSettings, ClampsCutsAndKeyOrder) {
     EXPECT_EQ(s.path.size(), 259u);
     EXPECT_EQ(s.rinexVersion, 2);
     EXPECT_EQ(s.relayAddress, kRelayAnyAddress);
+    EXPECT_EQ(s.ggaInterval, 10);
 
     MemoryStore out;
     WriteAppSettings(out, s);
     EXPECT_EQ(out.order,
               "x y w h purpose host port user2 pass ntrip1 path baud data parity stop tcp scale "
               "centerX centerY baseMap tileServer tileUrl rinexVersion relayAddress worldScale "
-              "worldCenterX worldCenterY ");
+              "worldCenterX worldCenterY ggaInterval ");
 }
 
 TEST(QtSettingsStore, EveryKeySurvivesASaveAndALoadInAPrivateFile) {
@@ -89,6 +91,7 @@ TEST(QtSettingsStore, EveryKeySurvivesASaveAndALoadInAPrivateFile) {
     s.worldScale = 5;
     s.worldCenterX = -4000000;
     s.worldCenterY = 1300000;
+    s.ggaInterval = 0;
     s.tileUrl = u"http://127.0.0.1:8080/{z}/{x}/{y}.png?a=1&b=2";
     std::string file;
     {
@@ -132,6 +135,7 @@ TEST(QtSettingsStore, EveryKeySurvivesASaveAndALoadInAPrivateFile) {
     EXPECT_EQ(r.worldScale, 5);
     EXPECT_EQ(r.worldCenterX, -4000000);
     EXPECT_EQ(r.worldCenterY, 1300000);
+    EXPECT_EQ(r.ggaInterval, 0);
     EXPECT_EQ(r.tileServer, u"");
     EXPECT_EQ(r.tileUrl, s.tileUrl);
     unsetenv("XDG_CONFIG_HOME");

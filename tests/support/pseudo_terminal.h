@@ -1,6 +1,7 @@
 // A pseudo-terminal standing in for a serial port (POSIX only): the code
 // under test writes to its device side (Device(), mapped to a port number
-// with platform::SetSerialDeviceOverride), the test reads what arrives.
+// with platform::SetSerialDeviceOverride), the test reads what arrives and
+// can send bytes to it.
 #pragma once
 
 #include <fcntl.h>
@@ -29,6 +30,10 @@ public:
         if (master_ >= 0) close(master_);
     }
     const std::string& Device() const { return device_; }
+    // Writes to the port as a device on it would (a rover's NMEA output).
+    bool Send(const std::string& bytes) {
+        return write(master_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    }
     std::string Received() const {
         std::lock_guard lock(mutex_);
         return received_;
