@@ -70,6 +70,9 @@ void CCorvaneApp::TakeLookedUpAddress(int slot, const CasterEntry& looked) {
     registry.casters[slot].address = looked.address;
     std::copy(std::begin(looked.moreAddresses), std::end(looked.moreAddresses),
               std::begin(registry.casters[slot].moreAddresses));
+    // The configuration may have changed since the look-up was asked for
+    // (the manual caster dialog): host name, TLS and host line follow it.
+    registry.SetHostLine(slot);
     lookupPending[slot] = !looked.Present();
 }
 
