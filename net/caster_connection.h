@@ -26,9 +26,11 @@ std::unique_ptr<platform::Transport> CasterTransport(const CasterEntry& caster,
 
 // A connection made and opened, or why not.
 struct OpenedCaster {
-    std::unique_ptr<platform::Transport> transport;  // none on failure
-    bool tlsFailed = false;  // connected, but the TLS handshake failed
-    std::string failure;     // then: the reason, in words
+    // None on failure.
+    std::unique_ptr<platform::Transport> transport;
+    // Connected, but the TLS handshake failed; `failure` says why.
+    bool tlsFailed = false;
+    std::string failure;
 };
 
 // ConnectCaster, CasterTransport and Open (the TLS handshake within

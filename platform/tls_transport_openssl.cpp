@@ -147,9 +147,9 @@ public:
         if (host_.empty()) return Fail("no host name to check the certificate against");
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  deadline - Clock::now())
-                                  .count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                    .count();
             if (left <= 0) {
                 lastError_ = SocketError::TimedOut;
                 failure_ = "no TLS handshake within " + std::to_string(timeoutMs) + " ms";
@@ -239,8 +239,8 @@ private:
         return false;
     }
     int Failed() {
-        lastError_ = link_.lastError == SocketError::TimedOut ? SocketError::TimedOut
-                                                               : SocketError::Other;
+        lastError_ =
+            link_.lastError == SocketError::TimedOut ? SocketError::TimedOut : SocketError::Other;
         return -1;
     }
 

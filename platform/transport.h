@@ -30,7 +30,9 @@ public:
     // Waits until Receive would not block (bytes already held count).
     virtual WaitResult WaitReadable(int timeoutMs) = 0;
     // The time-out of each later Receive (the socket's receive time-out).
-    virtual bool SetReceiveTimeout(int milliseconds) { return platform::SetReceiveTimeout(socket_, milliseconds); }
+    virtual bool SetReceiveTimeout(int milliseconds) {
+        return platform::SetReceiveTimeout(socket_, milliseconds);
+    }
     // The error of the last failed Open, Receive or Send.
     virtual SocketError LastError() const = 0;
     // Why Open failed, in words (empty when it did not fail).

@@ -37,9 +37,9 @@ TEST(CliTls, SecureManualCasterTrustedOrNamedWithTheReason) {
     const std::string builtinPort = std::to_string(builtin.Port());
     {
         test::TlsFront front(pki.localhost, secure.Port());
-        const auto r = test::RunCli(home.Path(),
-                                    {"--host", "127.0.0.1", "--port", builtinPort, "--caster2",
-                                     "localhost:" + std::to_string(front.Port()), "--tls2", "list"});
+        const auto r = test::RunCli(
+            home.Path(), {"--host", "127.0.0.1", "--port", builtinPort, "--caster2",
+                          "localhost:" + std::to_string(front.Port()), "--tls2", "list"});
         EXPECT_EQ(r.exitStatus, 0) << r.err;
         EXPECT_NE(r.out.find("\t1\tSECURE\t"), std::string::npos) << r.out;
         EXPECT_EQ(front.Handshakes(), 1);
