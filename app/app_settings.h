@@ -23,6 +23,9 @@ struct AppSettings {
     // 1: the manual caster is asked in NTRIP 1.0 form only (no "Host:" and
     // "Ntrip-Version:" lines), for a caster that refuses version 2 requests.
     std::int8_t ntrip1 = 0;
+    // 1: the manual caster is secure: everything said to it goes through
+    // TLS, its certificate checked against the system's trust store.
+    std::int8_t tls2 = 0;
     std::u16string path;   // output folder, at most 259 characters
     std::int8_t baud = 1;
     std::int8_t data = 0;

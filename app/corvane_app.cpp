@@ -1,6 +1,8 @@
 #include "app/corvane_app.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "app/selected_file.h"
 #include "net/serial_tables.h"
@@ -66,6 +68,11 @@ void CCorvaneApp::LookUpPendingCasters() {
 
 void CCorvaneApp::TakeLookedUpAddress(int slot, const CasterEntry& looked) {
     registry.casters[slot].address = looked.address;
+    std::copy(std::begin(looked.moreAddresses), std::end(looked.moreAddresses),
+              std::begin(registry.casters[slot].moreAddresses));
+    // The configuration may have changed since the look-up was asked for
+    // (the manual caster dialog): host name, TLS and host line follow it.
+    registry.SetHostLine(slot);
     lookupPending[slot] = !looked.Present();
 }
 
@@ -77,6 +84,8 @@ void CCorvaneApp::ConfigureCasters() {
     manual.user = platform::WideToNarrow(settings.user2);
     manual.password = platform::WideToNarrow(settings.pass);
     manual.ntripVersion1 = settings.ntrip1 != 0;
+    manual.tls = settings.tls2 != 0;
+    registry.SetHostLine(kBuiltinSlot);
     registry.SetHostLine(kManualSlot);
     registry.BuildCredentials(kManualSlot);
     // The purpose goes into the built-in slot's agent suffix.

@@ -8,8 +8,19 @@
 #include "app/ntrip_login_dlg.h"
 
 namespace corvane {
+namespace {
 
-QString DesktopArgumentsError(const QStringList& args) {
+// The arguments without the option --tls (the built-in caster over TLS).
+QStringList CasterArguments(const QStringList& args) {
+    QStringList rest = args;
+    rest.removeAll(QStringLiteral("--tls"));
+    return rest;
+}
+
+}  // namespace
+
+QString DesktopArgumentsError(const QStringList& all) {
+    const QStringList args = CasterArguments(all);
     if (args.size() < 2) return {};
     bool ok = false;
     const qlonglong port = args[1].toLongLong(&ok, 10);
@@ -21,7 +32,8 @@ QString DesktopArgumentsError(const QStringList& args) {
 bool RunDesktop(CCorvaneApp& app, const QStringList& args, SettingsStore& store,
                 const std::function<void(CCorvaneApp&)>& mainPhase) {
     std::vector<std::string> narrow;
-    for (const QString& a : args) narrow.push_back(a.toLocal8Bit().toStdString());
+    for (const QString& a : CasterArguments(args)) narrow.push_back(a.toLocal8Bit().toStdString());
+    app.registry.configs[kBuiltinSlot].tls = args.contains(QStringLiteral("--tls"));
     bool signedIn = false;
     app.Run(
         narrow, store,

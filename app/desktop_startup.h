@@ -13,7 +13,7 @@ namespace corvane {
 class CCorvaneApp;
 class SettingsStore;
 
-// What is wrong with the command line `corvane [HOST [PORT]]` (`args` after
+// What is wrong with the command line `corvane [--tls] [HOST [PORT]]` (`args` after
 // the program name, once Qt has taken its own): a PORT that is not a number
 // from 1 to 65535; empty when it is fine.
 QString DesktopArgumentsError(const QStringList& args);

@@ -17,19 +17,29 @@ inline constexpr std::uint16_t kBuiltinCasterPort = 2101;
 inline constexpr char kBuiltinCredentialWord[] = "qadlu";
 
 struct CasterEntry {
-    // Where the caster listens. All zero while the slot is not configured; a
-    // slot whose IPv4 address is 0 counts as absent.
+    // Where the caster listens: the first address of its host name. All zero
+    // while the slot is not configured; a slot without an address (no IPv4
+    // address other than 0, no IPv6 address) counts as absent.
     platform::SocketAddress address;
     // Base64 of "user:password", NUL-padded; sent after "Authorization: Basic ".
     char credentials[88] = {};
     // Appended to the User-Agent product token of mountpoint requests.
     char agentSuffix[8] = {};
+    // The host name's further addresses (IPv6 and IPv4), tried in order when
+    // the one before does not connect; family 0 ends the list.
+    platform::SocketAddress moreAddresses[3];
+    // The host as configured, without the brackets of an IPv6 literal: the
+    // name a TLS certificate must be for.
+    char hostName[64] = {};
     // "HOST[:PORT]" for the "Host:" line of NTRIP 2.0 requests; empty for a
     // caster that is asked in version 1 form only (the built-in caster, or a
     // manual caster set to version 1).
     char hostLine[72] = {};
+    bool tls = false;
 
-    bool Present() const { return address.ipv4 != 0; }
+    bool Present() const {
+        return address.ipv4 != 0 || address.family == platform::kAddressFamilyIpv6;
+    }
 };
 
 // What a slot is built from, in the system code page.
@@ -41,6 +51,7 @@ struct CasterConfig {
     // The manual caster is asked in NTRIP 2.0 form (which version 1 casters
     // answer as well) unless this is set, for a caster that refuses it.
     bool ntripVersion1 = false;
+    bool tls = false;
 };
 
 }  // namespace corvane

@@ -24,6 +24,7 @@ void CasterRegistry::SetBuiltinCaster(const std::string& host, std::uint16_t por
     c.port = port;
     c.user = kBuiltinCredentialWord;
     c.password = kBuiltinCredentialWord;
+    SetHostLine(kBuiltinSlot);
 }
 
 void CasterRegistry::ResolveCaster(int slot) {
@@ -35,6 +36,10 @@ void CasterRegistry::ResolveCaster(int slot) {
 void CasterRegistry::SetHostLine(int slot) {
     const CasterConfig& c = configs[slot];
     CasterEntry& e = casters[slot];
+    e.tls = c.tls;
+    const std::string_view name = HostWithoutBrackets(c.host);
+    std::memset(e.hostName, 0, sizeof e.hostName);
+    std::memcpy(e.hostName, name.data(), std::min(name.size(), sizeof e.hostName - 1));
     std::memset(e.hostLine, 0, sizeof e.hostLine);
     if (slot == kManualSlot && !c.ntripVersion1 && !c.host.empty()) {
         const std::string value = HostLineValue(c.host, c.port);
@@ -101,8 +106,8 @@ void CasterRegistry::ApplyRemembered() {
 void CasterRegistry::RefreshMountpoints(bool firstRefresh) {
     if (!firstRefresh) RememberSelected();
     for (int slot = 0; slot < kCasterSlots; ++slot)
-        listFetched[slot] =
-            FetchSourceTable(casters[slot], maps[slot], timeouts, &listComplete[slot]);
+        listFetched[slot] = FetchSourceTable(casters[slot], maps[slot], timeouts,
+                                             &listComplete[slot], &tlsFailures[slot]);
     DropBuiltinStations();
     ApplyRemembered();
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "net/builtin_station_codes.h"
@@ -30,13 +31,18 @@ public:
     // Whether that table arrived whole (up to ENDSOURCETABLE). A table cut
     // short lists what arrived; the names it lacks keep what they remember.
     std::array<bool, kCasterSlots> listComplete{};
+    // Why the last fetch of a secure slot's table failed in its TLS
+    // handshake (empty when it did not).
+    std::array<std::string, kCasterSlots> tlsFailures;
 
     // Sets slot 0's host and port (the built-in caster) and its fixed
     // credentials; the manual caster's inputs are `configs[1]`.
     void SetBuiltinCaster(const std::string& host, std::uint16_t port);
 
-    // The NTRIP 2 host line of the slot (the manual caster only, unless it
-    // is held to version 1), without a look-up.
+    // What the slot's configuration says of its connection, without a
+    // look-up: the host name, whether it is secure (TLS) and the NTRIP 2
+    // host line (the manual caster only, unless it is held to version 1).
+    // Call it after changing configs[slot].
     void SetHostLine(int slot);
     // Resolves a slot's host into its address (Part of start-up and of a
     // change of the manual caster).

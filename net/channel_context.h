@@ -89,6 +89,12 @@ struct ChannelContext {
     // bytes lost). Called on the channel's threads; none: silent.
     std::function<void(const MountpointEntry& entry, const OutputWriteEpisode& episode)>
         outputWrites;
+    // Told when a secure caster's TLS handshake fails (each attempt): the
+    // host and why (OpenSSL's verification error, say). Called on the
+    // receive thread; none: silent (the status tells).
+    std::function<void(const MountpointEntry& entry, const std::string& host,
+                       const std::string& reason)>
+        tlsFailed;
 };
 
 }  // namespace corvane

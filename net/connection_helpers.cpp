@@ -1,6 +1,9 @@
 #include "net/connection_helpers.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "platform/text_encoding.h"
 
@@ -32,13 +35,25 @@ void EncodeCredentials(CasterEntry& entry, std::string_view user, std::string_vi
     Base64Encode(reinterpret_cast<const std::uint8_t*>(cut.data()), cut.size(), entry.credentials);
 }
 
+std::string_view HostWithoutBrackets(std::string_view host) {
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        return host.substr(1, host.size() - 2);
+    return host;
+}
+
 void ResolveAddress(CasterEntry& entry, const std::string& host, std::uint16_t port,
                     bool builtinSlot) {
     entry.address = {};
+    for (platform::SocketAddress& a : entry.moreAddresses) a = {};
+    const std::string name(HostWithoutBrackets(host));
+    std::memset(entry.hostName, 0, sizeof entry.hostName);
+    std::memcpy(entry.hostName, name.data(), std::min(name.size(), sizeof entry.hostName - 1));
     if (!builtinSlot && (host.empty() || port == 0)) return;
     entry.address.family = platform::kAddressFamilyIpv4;
-    entry.address.ipv4 = platform::ResolveIpv4(host);
     entry.address.port = platform::HostToNetwork16(port);
+    const std::vector<platform::SocketAddress> found = platform::ResolveHost(name, port);
+    for (std::size_t i = 0; i < found.size() && i <= std::size(entry.moreAddresses); ++i)
+        (i == 0 ? entry.address : entry.moreAddresses[i - 1]) = found[i];
 }
 
 platform::SocketHandle ConnectTimeout(const platform::SocketAddress& address, int waits,
@@ -51,7 +66,7 @@ platform::SocketHandle ConnectTimeout(const platform::SocketAddress& address, in
     using namespace platform;
     // With a caller to ask, each wait is cut into slices so that it is asked often.
     constexpr int kSliceMs = 100;
-    SocketHandle s = CreateTcpSocket();
+    SocketHandle s = CreateTcpSocketFor(address);
     if (s == kInvalidSocket) return kInvalidSocket;
     if (SetNonBlocking(s, true)) {
         StartConnect(s, address);

@@ -24,10 +24,15 @@ inline constexpr std::size_t kMaxCredentialText = 63;
 // cut at 63 bytes on a character boundary.
 void EncodeCredentials(CasterEntry& entry, std::string_view user, std::string_view password);
 
-// Zero-fills `entry.address` and configures it: the family, the port and the
-// first IPv4 address of `host` (left 0 when it does not resolve). The manual
-// slot is configured only when `host` is not empty and `port` is not 0; the
-// built-in slot always is.
+// `host` without the brackets of an IPv6 literal ("[::1]" gives "::1").
+std::string_view HostWithoutBrackets(std::string_view host);
+
+// Zero-fills `entry.address` and `moreAddresses` and configures them: the
+// port and the addresses `host` (a name, an IPv4 address or an IPv6 address,
+// bracketed or not) resolves to, IPv6 and IPv4, in the resolver's order; the
+// address stays an IPv4 address 0 when nothing resolves. Sets `hostName`.
+// The manual slot is configured only when `host` is not empty and `port` is
+// not 0; the built-in slot always is.
 void ResolveAddress(CasterEntry& entry, const std::string& host, std::uint16_t port,
                     bool builtinSlot);
 

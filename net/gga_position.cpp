@@ -26,7 +26,9 @@ bool Angle(std::string_view value, std::string_view hemisphere, int degreeDigits
         return false;
     const std::string text(value);
     char* end = nullptr;
-    const double whole = std::strtod(text.substr(0, degreeDigits).c_str(), &end);
+    // `end` points into the text parsed: it must outlive the check below.
+    const std::string wholeText = text.substr(0, static_cast<std::size_t>(degreeDigits));
+    const double whole = std::strtod(wholeText.c_str(), &end);
     if (*end != '\0') return false;
     const double minutes = std::strtod(text.c_str() + degreeDigits, &end);
     if (*end != '\0' || minutes < 0 || minutes >= 60) return false;

@@ -30,6 +30,10 @@ enum ChannelStatus : std::int16_t {
     kStatusUnauthorized = -6,
     kStatusNotImplemented = -7,
     kStatusUnrecognised = -8,
+    // A secure caster's TLS handshake failed: its certificate was not
+    // accepted (untrusted, expired, for another host), or TLS could not be
+    // spoken with it at all.
+    kStatusTlsFailed = -9,
 };
 
 // Per-mountpoint settings: what the selected-mountpoint file stores and a

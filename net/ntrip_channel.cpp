@@ -12,8 +12,9 @@
 #include "net/bit_rate.h"
 #include "net/chunk_decoder.h"
 #include "net/connection_helpers.h"
+#include "net/caster_connection.h"
 #include "net/gga_uploader.h"
-#include "net/guarded_socket.h"
+#include "net/guarded_transport.h"
 #include "net/output_write_watch.h"
 #include "net/relay_server.h"
 #include "net/reply_classifier.h"
@@ -40,8 +41,13 @@ constexpr std::intptr_t kEventBitRate = 2;
 constexpr std::intptr_t kEventClients = 4;
 constexpr std::intptr_t kEventDataEnded = 6;
 
-std::int16_t ReceiveFailureStatus() {
-    return LastSocketError() == SocketError::TimedOut ? kStatusTimedOut : kStatusReceiveFailed;
+// Sends the whole text over the transport; false on failure.
+bool SendWhole(Transport& t, std::string_view text) {
+    return t.Send(text.data(), static_cast<int>(text.size())) == static_cast<int>(text.size());
+}
+
+std::int16_t ReceiveFailureStatus(const Transport& t) {
+    return t.LastError() == SocketError::TimedOut ? kStatusTimedOut : kStatusReceiveFailed;
 }
 
 // A fixed text field as a string, never reading past the field.
@@ -56,12 +62,12 @@ struct NtripChannel::Impl {
     explicit Impl(NtripChannel& channel) : ch(channel), relay(channel) {}
 
     void ReceiveThread();
-    // One attempt on a connected socket: request, reply, stream. Returns the
-    // status the attempt ends with.
-    std::int16_t Converse(SocketHandle s);
+    // One attempt on a connection made: TLS handshake (for a secure slot),
+    // request, reply, stream. Returns the status the attempt ends with.
+    std::int16_t Converse(Transport& t);
     // Receives the stream until it ends; `first` holds the stream bytes that
     // came with the reply header.
-    std::int16_t DataLoop(SocketHandle s, const std::uint8_t* first, int firstLength,
+    std::int16_t DataLoop(Transport& t, const std::uint8_t* first, int firstLength,
                           GgaUploader& gga);
     // Waits one pause step; false when the channel is to end.
     bool PauseStep();
@@ -70,7 +76,7 @@ struct NtripChannel::Impl {
     NtripChannel& ch;
     std::atomic<bool> stopping{false};
     std::thread receiveThread;
-    GuardedSocket dataSocket;
+    GuardedTransport dataSocket;
     RelayServer relay;
     // Opened by Start, written to and on a failed write closed by the
     // receive thread, closed by Stop after the receive thread has ended.
@@ -395,10 +401,12 @@ void NtripChannel::Impl::ReceiveThread() {
         entry.status = kStatusIdle;
         SocketHandle s = kInvalidSocket;
         if (caster.Present())
-            s = ConnectTimeout(caster.address, timing.connectWaits, timing.connectWaitMs,
-                               [this] { return ch.Running(); });
-        if (s != kInvalidSocket && dataSocket.Attach(s)) {
-            entry.status = Converse(s);
+            s = ConnectCaster(caster, timing.connectWaits, timing.connectWaitMs,
+                              [this] { return ch.Running(); });
+        Transport* t =
+            s != kInvalidSocket ? dataSocket.Attach(CasterTransport(caster, s)) : nullptr;
+        if (t) {
+            entry.status = Converse(*t);
             relay.DropAll();
             ch.PostEvent(kEventClients);
             dataSocket.Close();
@@ -410,15 +418,23 @@ void NtripChannel::Impl::ReceiveThread() {
     ch.PostEvent(kEventStatus);
 }
 
-std::int16_t NtripChannel::Impl::Converse(SocketHandle s) {
+std::int16_t NtripChannel::Impl::Converse(Transport& t) {
     MountpointEntry& entry = *ch.entry;
     const ChannelTiming& timing = ch.context.timing;
     entry.status = kStatusConnected;
-    if (ch.context.receiveBufferBytes > 0) SetReceiveBufferSize(s, ch.context.receiveBufferBytes);
+    if (ch.context.receiveBufferBytes > 0)
+        SetReceiveBufferSize(t.Socket(), ch.context.receiveBufferBytes);
+    // A secure caster's certificate is checked before a byte is asked for,
+    // so nothing of a caster that fails the check reaches an output.
+    if (!t.Open(timing.replyTimeoutMs)) {
+        if (!ch.Running()) return kStatusIdle;
+        if (ch.context.tlsFailed) ch.context.tlsFailed(entry, caster.hostName, t.FailureText());
+        return kStatusTlsFailed;
+    }
 
     char* text = reinterpret_cast<char*>(buffer);
     const std::string request = MountpointRequest(caster, FieldText(entry.name));
-    SendSome(s, request.data(), static_cast<int>(request.size()));
+    t.Send(request.data(), static_cast<int>(request.size()));
 
     // The whole reply header must arrive within the reply time-out, however
     // slowly it trickles in; an HTTP header may come in several pieces and
@@ -428,11 +444,11 @@ std::int16_t NtripChannel::Impl::Converse(SocketHandle s) {
     do {
         const std::uint64_t now = TickMs();
         if (now >= deadline) return kStatusTimedOut;
-        SetReceiveTimeout(s, static_cast<int>(deadline - now));
-        const int more = ReceiveSome(s, buffer + n, kBlockBytes - n);
+        t.SetReceiveTimeout(static_cast<int>(deadline - now));
+        const int more = t.Receive(buffer + n, kBlockBytes - n);
         if (more <= 0) {
-            if (n == 0) return ReceiveFailureStatus();
-            if (LastSocketError() == SocketError::TimedOut) return kStatusTimedOut;
+            if (n == 0) return ReceiveFailureStatus(t);
+            if (t.LastError() == SocketError::TimedOut) return kStatusTimedOut;
             break;
         }
         n += more;
@@ -449,15 +465,15 @@ std::int16_t NtripChannel::Impl::Converse(SocketHandle s) {
     GgaUploader gga(entry, static_cast<std::uint64_t>(std::max(ch.context.ggaInterval, 0)) *
                                static_cast<std::uint64_t>(timing.ggaIntervalUnitMs));
     if (gga.Active()) {
-        SetSendTimeout(s, timing.replyTimeoutMs);
+        SetSendTimeout(t.Socket(), timing.replyTimeoutMs);
         gga.Begin(TickMs());
-        if (!gga.SendDue(TickMs(), [s](std::string_view b) { return SendWhole(s, b); }))
-            return ReceiveFailureStatus();
+        if (!gga.SendDue(TickMs(), [&t](std::string_view b) { return SendWhole(t, b); }))
+            return ReceiveFailureStatus(t);
     }
-    return DataLoop(s, buffer + headerLength, n - static_cast<int>(headerLength), gga);
+    return DataLoop(t, buffer + headerLength, n - static_cast<int>(headerLength), gga);
 }
 
-std::int16_t NtripChannel::Impl::DataLoop(SocketHandle s, const std::uint8_t* first,
+std::int16_t NtripChannel::Impl::DataLoop(Transport& t, const std::uint8_t* first,
                                           int firstLength, GgaUploader& gga) {
     MountpointEntry& entry = *ch.entry;
     const ChannelTiming& timing = ch.context.timing;
@@ -468,7 +484,7 @@ std::int16_t NtripChannel::Impl::DataLoop(SocketHandle s, const std::uint8_t* fi
     std::uint64_t periodBytes = 0;
     int failures = 0;
     int receiveTimeoutMs = timing.dataTimeoutMs;
-    SetReceiveTimeout(s, receiveTimeoutMs);
+    t.SetReceiveTimeout(receiveTimeoutMs);
     chunks.Reset();
     const bool isChunked = ch.chunked != 0;
 
@@ -500,20 +516,20 @@ std::int16_t NtripChannel::Impl::DataLoop(SocketHandle s, const std::uint8_t* fi
         // ends when the next sentence is due, which is no failed receive.
         bool waitCut = false;
         if (gga.Active()) {
-            if (!gga.SendDue(TickMs(), [s](std::string_view b) { return SendWhole(s, b); })) {
-                entry.status = ReceiveFailureStatus();
+            if (!gga.SendDue(TickMs(), [&t](std::string_view b) { return SendWhole(t, b); })) {
+                entry.status = ReceiveFailureStatus(t);
                 break;
             }
             const int waitMs = gga.WaitMs(TickMs(), timing.dataTimeoutMs);
             waitCut = waitMs < timing.dataTimeoutMs;
-            if (waitMs != receiveTimeoutMs) SetReceiveTimeout(s, receiveTimeoutMs = waitMs);
+            if (waitMs != receiveTimeoutMs) t.SetReceiveTimeout(receiveTimeoutMs = waitMs);
         }
-        const int n = ReceiveSome(s, stream.get(), kStreamReceiveBytes);
+        const int n = t.Receive(stream.get(), kStreamReceiveBytes);
         if (n > 0) {
             if (!handle(stream.get(), n)) entry.status = kStatusUnrecognised;
             continue;
         }
-        const std::int16_t failure = ReceiveFailureStatus();
+        const std::int16_t failure = ReceiveFailureStatus(t);
         if (n < 0 && waitCut && failure == kStatusTimedOut) continue;
         if (n < 0 && ++failures < timing.dataFailures) continue;
         entry.status = failure;

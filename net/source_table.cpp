@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "net/caster_connection.h"
 #include "net/chunk_decoder.h"
 #include "net/connection_helpers.h"
 #include "net/ntrip_request.h"
@@ -79,8 +80,8 @@ namespace {
 // last data, the total time and the caller's wish to go on.
 class TableReceiver {
 public:
-    TableReceiver(platform::SocketHandle s, const NetTimeouts& timeouts)
-        : s_(s),
+    TableReceiver(platform::Transport& t, const NetTimeouts& timeouts)
+        : t_(t),
           timeouts_(timeouts),
           end_(Clock::now() + std::chrono::milliseconds(timeouts.sourceTableTotalMs)) {}
 
@@ -103,10 +104,10 @@ public:
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
             const int slice = static_cast<int>(std::min<std::int64_t>(left, kSliceMs));
-            const WaitResult w = WaitReadable(s_, slice);
+            const WaitResult w = t_.WaitReadable(slice);
             if (w == WaitResult::TimedOut) continue;
             if (w == WaitResult::Failed) return Outcome::Ended;
-            const int n = ReceiveSome(s_, out, static_cast<int>(room));
+            const int n = t_.Receive(out, static_cast<int>(room));
             if (n <= 0) return Outcome::Ended;
             *got = static_cast<std::size_t>(n);
             received_ += *got;
@@ -117,7 +118,7 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     static constexpr std::int64_t kSliceMs = 100;
-    platform::SocketHandle s_;
+    platform::Transport& t_;
     const NetTimeouts& timeouts_;
     Clock::time_point end_;
     std::size_t received_ = 0;
@@ -126,18 +127,25 @@ private:
 }  // namespace
 
 bool FetchSourceTable(const CasterEntry& caster, MountpointMap& map, const NetTimeouts& timeouts,
-                      bool* complete) {
+                      bool* complete, std::string* tlsFailure) {
     using namespace platform;
     using Outcome = TableReceiver::Outcome;
     ClearMountpoints(map);
     if (complete) *complete = false;
+    if (tlsFailure) tlsFailure->clear();
     if (!caster.Present()) return false;
 
     const auto keepWaiting = [&] { return !timeouts.keepWaiting || timeouts.keepWaiting(); };
-    SocketHandle s =
-        ConnectTimeout(caster.address, timeouts.connectWaits, timeouts.connectWaitMs, keepWaiting);
-    if (s == kInvalidSocket) return false;
-    TableReceiver receiver(s, timeouts);
+    OpenedCaster opened = OpenCaster(caster, timeouts.connectWaits, timeouts.connectWaitMs,
+                                     timeouts.sourceTableReceiveMs, keepWaiting);
+    if (!opened.transport) {
+        if (tlsFailure) *tlsFailure = opened.failure;
+        return false;
+    }
+    Transport& t = *opened.transport;
+    // A TLS record that arrives in part must not hold a receive for longer.
+    t.SetReceiveTimeout(timeouts.sourceTableReceiveMs);
+    TableReceiver receiver(t, timeouts);
 
     // The status line, up to its line end, however it is split; what follows
     // it in the same receive is the start of the table. An NTRIP 2.0 caster
@@ -146,7 +154,8 @@ bool FetchSourceTable(const CasterEntry& caster, MountpointMap& map, const NetTi
     std::size_t total = 0;
     std::size_t lineEnd = std::string_view::npos;
     Outcome outcome = Outcome::Data;
-    if (!SendWhole(s, SourceTableRequest(caster))) outcome = Outcome::Ended;
+    const std::string request = SourceTableRequest(caster);
+    if (t.Send(request.data(), static_cast<int>(request.size())) < 0) outcome = Outcome::Ended;
     while (outcome == Outcome::Data && lineEnd == std::string_view::npos &&
            total < kStatusLineLimit) {
         std::size_t got = 0;
@@ -170,7 +179,6 @@ bool FetchSourceTable(const CasterEntry& caster, MountpointMap& map, const NetTi
     }
     if (outcome == Outcome::Cancelled ||
         (!http && !StartsWithNoCase(std::string_view(buffer, total), "SOURCETABLE 200 OK"))) {
-        CloseSocket(s);
         return false;
     }
     std::size_t held = 0;
@@ -220,8 +228,7 @@ bool FetchSourceTable(const CasterEntry& caster, MountpointMap& map, const NetTi
                     break;
                 }
                 if (StartsWithNoCase(line, "ENDSOURCETABLE")) {
-                    CloseSocket(s);
-                    if (complete) *complete = true;
+                                if (complete) *complete = true;
                     return true;
                 }
                 if (StartsWithNoCase(line, "STR;")) AddSourceTableRecord(line, map);
@@ -233,8 +240,7 @@ bool FetchSourceTable(const CasterEntry& caster, MountpointMap& map, const NetTi
         std::size_t got = 0;
         outcome = receiver.Receive(buffer + held, room, &got);
         if (outcome == Outcome::Cancelled) {
-            CloseSocket(s);
-            ClearMountpoints(map);
+                ClearMountpoints(map);
             return false;
         }
         got = unchunk(held, got);
@@ -243,7 +249,6 @@ bool FetchSourceTable(const CasterEntry& caster, MountpointMap& map, const NetTi
         received = got > 0;
     }
     // Cut short: the records that arrived are listed.
-    CloseSocket(s);
     return true;
 }
 

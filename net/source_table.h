@@ -1,6 +1,8 @@
 // Retrieval of a caster's source table into a slot's mountpoint list.
 #pragma once
 
+#include <string>
+
 #include "net/caster_entry.h"
 #include "net/mountpoint_maps.h"
 #include "net/net_timeouts.h"
@@ -18,9 +20,11 @@ inline constexpr char kSourceTableRequest[] =
 // timeouts.keepWaiting ended the fetch. *complete is set when the table
 // arrived up to its ENDSOURCETABLE line. The whole fetch is bounded by
 // timeouts.sourceTableTotalMs and sourceTableMaxBytes; a table cut there
-// counts as cut short.
+// counts as cut short. For a secure slot whose TLS handshake failed,
+// *tlsFailure says why (it is emptied otherwise).
 bool FetchSourceTable(const CasterEntry& caster, MountpointMap& map,
-                      const NetTimeouts& timeouts = {}, bool* complete = nullptr);
+                      const NetTimeouts& timeouts = {}, bool* complete = nullptr,
+                      std::string* tlsFailure = nullptr);
 
 // Adds the mountpoint of one STR record line (the line without its line
 // end) to `map` when its format is RTCM. Exposed for the parser's tests.

@@ -1,9 +1,10 @@
-// TCP sockets and IPv4 name resolution behind one small interface, so that
-// nothing above this layer sees the system's socket types.
+// TCP sockets and name resolution (IPv4 and IPv6) behind one small
+// interface, so that nothing above this layer sees the system's socket types.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace corvane::platform {
 
@@ -14,16 +15,24 @@ inline constexpr SocketHandle kInvalidSocket = -1;
 
 // The IPv4 address family number (the same on every supported system).
 inline constexpr std::uint16_t kAddressFamilyIpv4 = 2;
+// This record's number for IPv6 (Linux's; the systems' own numbers differ,
+// and the conversion to the system's record takes care of that).
+inline constexpr std::uint16_t kAddressFamilyIpv6 = 10;
 
-// An IPv4 socket address laid out like the system's 16-byte record: family,
-// port in network byte order, IPv4 address in network byte order, padding.
+// A socket address: family, port in network byte order and the IPv4 or IPv6
+// address in network byte order. Held in memory only (nothing stores it).
 struct SocketAddress {
     std::uint16_t family = 0;
     std::uint16_t port = 0;  // network byte order
     std::uint32_t ipv4 = 0;  // network byte order; 0 = not resolved
-    std::uint8_t zero[8] = {};
+    std::uint8_t ipv6[16] = {};  // family kAddressFamilyIpv6
+    std::uint32_t scopeId = 0;   // IPv6: the zone of a link-local address
+
+    // An address to connect to: an IPv4 address other than 0, or any IPv6.
+    bool Resolved() const {
+        return (family == kAddressFamilyIpv4 && ipv4 != 0) || family == kAddressFamilyIpv6;
+    }
 };
-static_assert(sizeof(SocketAddress) == 16);
 
 std::uint16_t HostToNetwork16(std::uint16_t v);
 std::uint16_t NetworkToHost16(std::uint16_t v);
@@ -42,6 +51,8 @@ enum class SocketError {
 bool InitSockets();
 
 SocketHandle CreateTcpSocket();
+// A TCP socket of the family of `address` (IPv4 or IPv6).
+SocketHandle CreateTcpSocketFor(const SocketAddress& address);
 void CloseSocket(SocketHandle s);
 
 enum class ShutdownHow { Receive, Send, Both };
@@ -103,5 +114,15 @@ SocketError LastSocketError();
 // Blocking IPv4 look-up of a host name or dotted address. Returns the first
 // IPv4 address in network byte order, or 0 when the name does not resolve.
 std::uint32_t ResolveIpv4(const std::string& host);
+
+// Blocking look-up of a host name or address literal (IPv4 or IPv6, without
+// brackets) for both families, in the order the system's resolver prefers;
+// each address carries `port` (host byte order). Empty when nothing resolves.
+std::vector<SocketAddress> ResolveHost(const std::string& host, std::uint16_t port);
+
+// Binds to ::1 and the given port; 0 picks a free port. False where the
+// system has no IPv6 loopback.
+bool BindLoopbackIpv6(SocketHandle s, std::uint16_t port);
+SocketHandle CreateTcpSocketIpv6();
 
 }  // namespace corvane::platform

@@ -16,13 +16,11 @@ int RunListCommand(CliSession& session) {
     r.RefreshMountpoints(true);
     if (StopRequested()) return kExitFailure;
     if (!r.listFetched[kBuiltinSlot]) {
-        std::fprintf(stderr, "corvane-cli: caster %s did not send its source table\n",
-                     CasterLabel(session, kBuiltinSlot).c_str());
+        ReportNoSourceTable(session, kBuiltinSlot);
         return kExitFailure;
     }
     if (!r.configs[kManualSlot].host.empty() && !r.listFetched[kManualSlot]) {
-        std::fprintf(stderr, "corvane-cli: caster %s did not send its source table\n",
-                     CasterLabel(session, kManualSlot).c_str());
+        ReportNoSourceTable(session, kManualSlot);
     }
     r.NumberEntries(session.app.settings.tcp, session.app.serialPorts);
     std::printf("seq\tcaster\tname\tversion\tlatitude\tlongitude\tselected\n");

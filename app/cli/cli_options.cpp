@@ -66,6 +66,9 @@ std::string CliUsage() {
            "  --user USER                 manual caster user name\n"
            "  --password PASS             manual caster password\n"
            "  --ntrip1                    ask the manual caster in NTRIP 1.0 form only\n"
+           "  --tls                       speak TLS to the built-in caster\n"
+           "  --tls2, --no-tls2           speak TLS (or not) to the manual caster (default:\n"
+           "                              the setting; TLS for a --caster2 on port 443 or 2102)\n"
            "  --purpose N                 purpose of use, 0 to 12\n"
            "  --out-dir DIR               folder of the files written\n"
            "  --serial-map N=DEVICE       serial port N is DEVICE (repeatable)\n"
@@ -86,11 +89,11 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& argume
         text("text"), rinex("rinex"), raw("raw"), time("time", "", "TIME"), codes("codes"),
         help("help"), version("version"), ntrip1("ntrip1"),
         rinexVersion("rinex-version", "", "2|3"), relayLoopback("relay-loopback"),
-        ggaInterval("gga-interval", "", "SECONDS");
+        ggaInterval("gga-interval", "", "SECONDS"), tls("tls"), tls2("tls2"), noTls2("no-tls2");
     p.addOptions({host,      port,     caster2,  user,   password, purpose,      outDir,
                   serialMap, tcpStart, duration, format, name,     text,         rinex,
                   raw,       time,     codes,    help,   version,  rinexVersion, relayLoopback,
-                  ntrip1,    ggaInterval});
+                  ntrip1,    ggaInterval, tls,   tls2,     noTls2});
 
     QStringList list{QStringLiteral("corvane-cli")};
     for (const auto& a : arguments) list << QString::fromStdString(a);
@@ -136,6 +139,17 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& argume
     if (p.isSet(user)) o.user = p.value(user).toStdString();
     if (p.isSet(password)) o.password = p.value(password).toStdString();
     o.ntrip1 = p.isSet(ntrip1);
+    o.tls = p.isSet(tls);
+    if (p.isSet(tls2) && p.isSet(noTls2)) {
+        *error = "--tls2 and --no-tls2 exclude each other";
+        return std::nullopt;
+    }
+    if (p.isSet(tls2)) o.tls2 = true;
+    if (p.isSet(noTls2)) o.tls2 = false;
+    // A caster entered on the ports of NTRIP over TLS is secure unless the
+    // user says otherwise.
+    if (o.caster2 && !o.tls2 && (o.caster2->second == 443 || o.caster2->second == 2102))
+        o.tls2 = true;
     if (p.isSet(purpose)) {
         if (!ParseNumber(p.value(purpose), 0, 12, &n))
             return bad("--purpose (0-12)", p.value(purpose));

@@ -20,6 +20,10 @@ struct CliOptions {
     std::optional<std::string> user;
     std::optional<std::string> password;
     bool ntrip1 = false;  // the manual caster gets NTRIP 1.0 requests only
+    bool tls = false;     // the built-in caster is spoken to over TLS
+    // The manual caster over TLS (true) or plain TCP (false); unset: the
+    // setting, or for a --caster2 on port 443 or 2102, TLS.
+    std::optional<bool> tls2;
     std::optional<int> purpose;
     std::optional<std::string> outDir;
     std::vector<std::pair<int, std::string>> serialMap;

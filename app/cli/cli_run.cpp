@@ -33,8 +33,7 @@ int SelectFromSpecs(CliSession& session, const std::vector<MountpointChoice>& ch
     CasterRegistry& r = session.app.registry;
     for (const MountpointChoice& choice : choices) {
         if (!r.listFetched[choice.caster]) {
-            std::fprintf(stderr, "corvane-cli: caster %s did not send its source table\n",
-                         CasterLabel(session, choice.caster).c_str());
+            ReportNoSourceTable(session, choice.caster);
             return kExitFailure;
         }
         if (!r.maps[choice.caster].count(choice.name)) {
@@ -86,8 +85,7 @@ int RunRunCommand(CliSession& session) {
         return kExitOk;
     }
     if (!r.listFetched[kBuiltinSlot] && !r.listFetched[kManualSlot]) {
-        std::fprintf(stderr, "corvane-cli: caster %s did not send its source table\n",
-                     CasterLabel(session, kBuiltinSlot).c_str());
+        ReportNoSourceTable(session, kBuiltinSlot);
         return kExitFailure;
     }
     if (!choices.empty()) {
@@ -119,6 +117,10 @@ int RunRunCommand(CliSession& session) {
     context.outputFailed = ReportOutputFailure;
     context.outputWrites = ReportOutputWrites;
     if (session.options.ggaInterval) context.ggaInterval = *session.options.ggaInterval;
+    context.tlsFailed = [](const MountpointEntry& e, const std::string& host,
+                           const std::string& reason) {
+        ReportTlsFailure(host, reason, e.name);
+    };
     std::vector<std::unique_ptr<NtripChannel>> channels;
     runFlag = 1;
     r.ForEachEntry([&](int, MountpointEntry& e) {

@@ -44,10 +44,12 @@ void CliSession::Start() {
     if (o.user) s.user2 = platform::NarrowToWide(*o.user);
     if (o.password) s.pass = platform::NarrowToWide(*o.password);
     if (o.ntrip1) s.ntrip1 = 1;
+    if (o.tls2) s.tls2 = *o.tls2 ? 1 : 0;
     if (o.purpose) s.purpose = static_cast<std::int8_t>(*o.purpose);
     if (o.outDir) s.path = platform::NarrowToWide(*o.outDir);
     if (o.tcpStart) s.tcp = *o.tcpStart;
     if (o.relayLoopback) s.relayAddress = kRelayLoopback;
+    app.registry.configs[kBuiltinSlot].tls = o.tls;
     app.ApplyCasterSettings();
     app.LookUpPendingCasters();
 }
@@ -89,6 +91,21 @@ void ReportOutputWrites(const MountpointEntry& e, const OutputWriteEpisode& epis
                      static_cast<unsigned long long>(episode.lostBytes));
     }
     std::fflush(stderr);
+}
+
+void ReportTlsFailure(const std::string& host, const std::string& reason,
+                      const char* mountpoint) {
+    const std::string name = mountpoint ? TerminalSafe(mountpoint) + ": " : std::string();
+    std::fprintf(stderr, "corvane-cli: %sTLS with %s failed: %s\n", name.c_str(),
+                 TerminalSafe(host).c_str(), TerminalSafe(reason).c_str());
+    std::fflush(stderr);
+}
+
+void ReportNoSourceTable(const CliSession& session, int slot) {
+    const std::string& tls = session.app.registry.tlsFailures[slot];
+    if (!tls.empty()) ReportTlsFailure(session.app.registry.configs[slot].host, tls);
+    std::fprintf(stderr, "corvane-cli: caster %s did not send its source table\n",
+                 CasterLabel(session, slot).c_str());
 }
 
 std::string CasterLabel(const CliSession& session, int slot) {

@@ -43,6 +43,14 @@ void ReportOutputWrites(const MountpointEntry& entry, const OutputWriteEpisode& 
 
 // "host:port" of a caster slot's configuration, for messages.
 std::string CasterLabel(const CliSession& session, int slot);
+// Says on standard error that a secure caster's TLS handshake failed: the
+// host and why (the certificate check's error, say); for a mountpoint's
+// channel, `mountpoint` names it.
+void ReportTlsFailure(const std::string& host, const std::string& reason,
+                      const char* mountpoint = nullptr);
+// Says on standard error that a slot's caster sent no source table (and
+// why, when its TLS handshake failed).
+void ReportNoSourceTable(const CliSession& session, int slot);
 
 int RunListCommand(CliSession& session);
 int RunAuthCommand(CliSession& session);

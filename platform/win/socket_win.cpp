@@ -2,6 +2,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <cstring>
 #include <mutex>
 
 #include "platform/socket.h"
@@ -11,12 +12,24 @@ namespace {
 
 SOCKET S(SocketHandle s) { return static_cast<SOCKET>(s); }
 
-sockaddr_in ToSystem(const SocketAddress& a) {
-    sockaddr_in sa{};
-    sa.sin_family = a.family;
-    sa.sin_port = a.port;
-    sa.sin_addr.s_addr = a.ipv4;
-    return sa;
+// The system's record of `a`; its length goes to `*length`.
+sockaddr_storage ToSystem(const SocketAddress& a, int* length) {
+    sockaddr_storage storage{};
+    if (a.family == kAddressFamilyIpv6) {
+        auto* sa = reinterpret_cast<sockaddr_in6*>(&storage);
+        sa->sin6_family = AF_INET6;
+        sa->sin6_port = a.port;
+        std::memcpy(&sa->sin6_addr, a.ipv6, sizeof a.ipv6);
+        sa->sin6_scope_id = a.scopeId;
+        *length = sizeof(sockaddr_in6);
+    } else {
+        auto* sa = reinterpret_cast<sockaddr_in*>(&storage);
+        sa->sin_family = AF_INET;
+        sa->sin_port = a.port;
+        sa->sin_addr.s_addr = a.ipv4;
+        *length = sizeof(sockaddr_in);
+    }
+    return storage;
 }
 
 bool SetTimeoutOption(SocketHandle s, int option, int milliseconds) {
@@ -67,10 +80,18 @@ std::uint32_t Ipv4FromOctets(std::uint8_t a, std::uint8_t b, std::uint8_t c, std
     return htonl((std::uint32_t{a} << 24) | (std::uint32_t{b} << 16) | (std::uint32_t{c} << 8) | d);
 }
 
-SocketHandle CreateTcpSocket() {
+namespace {
+SocketHandle CreateTcp(int family) {
     InitSockets();
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    SOCKET s = socket(family, SOCK_STREAM, IPPROTO_TCP);
     return s == INVALID_SOCKET ? kInvalidSocket : static_cast<SocketHandle>(s);
+}
+}  // namespace
+
+SocketHandle CreateTcpSocket() { return CreateTcp(AF_INET); }
+SocketHandle CreateTcpSocketIpv6() { return CreateTcp(AF_INET6); }
+SocketHandle CreateTcpSocketFor(const SocketAddress& address) {
+    return CreateTcp(address.family == kAddressFamilyIpv6 ? AF_INET6 : AF_INET);
 }
 
 void CloseSocket(SocketHandle s) {
@@ -90,8 +111,9 @@ bool SetNonBlocking(SocketHandle s, bool nonBlocking) {
 }
 
 bool StartConnect(SocketHandle s, const SocketAddress& address) {
-    sockaddr_in sa = ToSystem(address);
-    if (connect(S(s), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0) return true;
+    int length = 0;
+    const sockaddr_storage sa = ToSystem(address, &length);
+    if (connect(S(s), reinterpret_cast<const sockaddr*>(&sa), length) == 0) return true;
     const int e = WSAGetLastError();
     return e == WSAEWOULDBLOCK || e == WSAEINPROGRESS;
 }
@@ -154,10 +176,19 @@ bool ListenMax(SocketHandle s) { return listen(S(s), SOMAXCONN) == 0; }
 bool ListenBacklog(SocketHandle s, int backlog) { return listen(S(s), backlog) == 0; }
 
 std::uint16_t LocalPort(SocketHandle s) {
-    sockaddr_in sa{};
-    int len = sizeof sa;
-    if (getsockname(S(s), reinterpret_cast<sockaddr*>(&sa), &len) != 0) return 0;
-    return ntohs(sa.sin_port);
+    sockaddr_storage storage{};
+    int len = sizeof storage;
+    if (getsockname(S(s), reinterpret_cast<sockaddr*>(&storage), &len) != 0) return 0;
+    // The port stands at the same place in both families' records.
+    return ntohs(reinterpret_cast<const sockaddr_in*>(&storage)->sin_port);
+}
+
+bool BindLoopbackIpv6(SocketHandle s, std::uint16_t port) {
+    sockaddr_in6 sa{};
+    sa.sin6_family = AF_INET6;
+    sa.sin6_port = htons(port);
+    sa.sin6_addr = in6addr_loopback;
+    return bind(S(s), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0;
 }
 
 SocketHandle AcceptClient(SocketHandle listener) {

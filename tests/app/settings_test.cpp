@@ -57,7 +57,7 @@ TEST(AppSettings, ClampsCutsAndKeyOrder) {
     MemoryStore out;
     WriteAppSettings(out, s);
     EXPECT_EQ(out.order,
-              "x y w h purpose host port user2 pass ntrip1 path baud data parity stop tcp scale "
+              "x y w h purpose host port user2 pass ntrip1 tls2 path baud data parity stop tcp scale "
               "centerX centerY baseMap tileServer tileUrl rinexVersion relayAddress worldScale "
               "worldCenterX worldCenterY ggaInterval ");
 }
@@ -76,6 +76,7 @@ TEST(QtSettingsStore, EveryKeySurvivesASaveAndALoadInAPrivateFile) {
     s.user2 = u"사용자";
     s.pass = u"p:w";
     s.ntrip1 = 1;
+    s.tls2 = 1;
     s.path = std::u16string(40, u'o');
     s.baud = 4;
     s.data = 1;
@@ -120,6 +121,7 @@ TEST(QtSettingsStore, EveryKeySurvivesASaveAndALoadInAPrivateFile) {
     EXPECT_EQ(r.user2, s.user2);
     EXPECT_EQ(r.pass, s.pass);
     EXPECT_EQ(r.ntrip1, 1);
+    EXPECT_EQ(r.tls2, 1);
     EXPECT_EQ(r.path, s.path);
     EXPECT_EQ(r.baud, 4);
     EXPECT_EQ(r.data, 1);

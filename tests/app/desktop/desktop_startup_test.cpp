@@ -82,6 +82,8 @@ void DesktopStartupTest::portOfTheCommandLine_data() {
     QTest::addRow("-1") << QStringList{"h", "-1"} << true;
     QTest::addRow("not a number") << QStringList{"h", "21o1"} << true;
     QTest::addRow("empty") << QStringList{"h", ""} << true;
+    QTest::addRow("--tls first") << QStringList{"--tls", "h", "2102"} << false;
+    QTest::addRow("--tls last") << QStringList{"h", "0", "--tls"} << true;
 }
 
 void DesktopStartupTest::portOfTheCommandLine() {
