@@ -23,6 +23,11 @@ struct AppSettings {
     // 1: the manual caster is asked in NTRIP 1.0 form only (no "Host:" and
     // "Ntrip-Version:" lines), for a caster that refuses version 2 requests.
     std::int8_t ntrip1 = 0;
+    // 1: everything said to the manual caster goes through TLS.
+    std::int8_t tls2 = 0;
+    // Mountpoints of the manual caster that its table does not list, with
+    // their RTCM versions: "PRIV01:3 PRIV02:2" (blanks or commas between).
+    std::u16string mounts2;  // at most 1024 characters
     std::u16string path;   // output folder, at most 259 characters
     std::int8_t baud = 1;
     std::int8_t data = 0;
@@ -59,6 +64,7 @@ inline constexpr std::int32_t kRelayLoopback = 1;
 inline constexpr std::size_t kMaxCasterText = 31;
 inline constexpr std::size_t kMaxPathText = 259;
 inline constexpr std::size_t kMaxUrlText = 2048;
+inline constexpr std::size_t kMaxNamedMountsText = 1024;
 inline constexpr std::int32_t kMinWindowEdge = 5;
 
 // The defaults of a first run (the output folder is the platform's default).

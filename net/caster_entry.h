@@ -28,6 +28,7 @@ struct CasterEntry {
     // caster that is asked in version 1 form only (the built-in caster, or a
     // manual caster set to version 1).
     char hostLine[72] = {};
+    bool tls = false;
 
     bool Present() const { return address.ipv4 != 0; }
 };
@@ -41,6 +42,7 @@ struct CasterConfig {
     // The manual caster is asked in NTRIP 2.0 form (which version 1 casters
     // answer as well) unless this is set, for a caster that refuses it.
     bool ntripVersion1 = false;
+    bool tls = false;
 };
 
 }  // namespace corvane

@@ -47,6 +47,8 @@ MapView::MapView(CCorvaneDlg& window)
         s.worldCenterY = lon;
     });
     QObject::connect(browser_, &CBrowser::MarkToggled, &window, &CCorvaneDlg::MapTick);
+    QObject::connect(browser_, &CBrowser::PositionPicked, &window,
+                     &CCorvaneDlg::MapPositionPicked);
 }
 
 MapView::~MapView() = default;
@@ -85,7 +87,17 @@ void MapView::UpdateMarkers(int mapCaster) {
     }
     browser_->BeginCalls();
     PlaceMarkers(*browser_, window_.App().registry, mapCaster);
+    ShowUserPositions(mapCaster);
     browser_->EndCalls();
+}
+
+void MapView::ShowUserPositions(int mapCaster) {
+    browser_->ClearPositions();
+    for (const auto& [name, e] : window_.App().registry.maps[mapCaster == 1 ? 1 : 0]) {
+        if (!e->gga.HasUser()) continue;
+        const GgaPosition p = e->gga.User();
+        browser_->SetPosition(MarkKey(*e), p.latitude, p.longitude);
+    }
 }
 
 void MapView::RestoreMapView() {

@@ -50,6 +50,7 @@ std::string CliUsage() {
            "                              stream the named (or the remembered) mountpoints;\n"
            "                              MOUNT is NAME[@CASTER][:tcp][:tcp=OFF][:com=N]"
            "[:out=LETTERS]\n"
+           "                              [:rtcm=2|3] (a mountpoint the table does not list)\n"
            "  convert FILE [--format 2|3] [--name NAME] [--text] [--rinex] [--raw]\n"
            "               [--rinex-version 2|3] [--time \"YYYY-MM-DD HH:MM:SS\"] [--codes]\n"
            "                              feed a recorded stream through the outputs and\n"

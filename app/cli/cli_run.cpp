@@ -11,6 +11,7 @@
 #include "app/cli/mountpoint_choice.h"
 #include "app/cli/terminal_text.h"
 #include "app/selected_file.h"
+#include "app/user_position_file.h"
 #include "net/ntrip_channel.h"
 #include "net/run_flag.h"
 #include "platform/queue_window_receiver.h"
@@ -32,17 +33,22 @@ bool PrintEvent(const MountpointEntry& e) {
 int SelectFromSpecs(CliSession& session, const std::vector<MountpointChoice>& choices) {
     CasterRegistry& r = session.app.registry;
     for (const MountpointChoice& choice : choices) {
+        // A mountpoint named with its RTCM version (or in the settings'
+        // list) is listed whether or not a table came.
+        if (r.maps[choice.caster].count(choice.name)) continue;
         if (!r.listFetched[choice.caster]) {
-            std::fprintf(stderr, "corvane-cli: caster %s did not send its source table\n",
-                         CasterLabel(session, choice.caster).c_str());
+            std::fprintf(stderr,
+                         "corvane-cli: caster %s did not send its source table "
+                         "(name a mountpoint it does not list as %s@%d:rtcm=3)\n",
+                         CasterLabel(session, choice.caster).c_str(), choice.name.c_str(),
+                         choice.caster);
             return kExitFailure;
         }
-        if (!r.maps[choice.caster].count(choice.name)) {
-            std::fprintf(stderr,
-                         "corvane-cli: mountpoint %s@%d is not in the caster's source table\n",
-                         choice.name.c_str(), choice.caster);
-            return kExitUsage;
-        }
+        std::fprintf(stderr,
+                     "corvane-cli: mountpoint %s@%d is not in the caster's source table "
+                     "(add :rtcm=3 or :rtcm=2 to request it all the same)\n",
+                     choice.name.c_str(), choice.caster);
+        return kExitUsage;
     }
     r.ForEachEntry([](int, MountpointEntry& e) { e.selected = 0; });
     for (const MountpointChoice& choice : choices) {
@@ -75,13 +81,24 @@ int RunRunCommand(CliSession& session) {
     CCorvaneApp& app = session.app;
     CasterRegistry& r = app.registry;
     r.timeouts.keepWaiting = [] { return !StopRequested(); };
+    // Named with their RTCM version: listed like the table's mountpoints.
+    for (const MountpointChoice& choice : choices) {
+        if (!choice.rtcmVersion) continue;
+        auto& named = r.namedMountpoints[choice.caster];
+        std::erase_if(named, [&](const NamedMountpoint& m) { return m.name == choice.name; });
+        named.push_back({choice.name, *choice.rtcmVersion});
+    }
     LoadSelectedFile(r);
+    LoadUserPositions(r);
     r.RefreshMountpoints(true);
     if (StopRequested()) {
         SaveSelectedFile(r);  // nothing fetched: what was remembered stays
         return kExitOk;
     }
-    if (!r.listFetched[kBuiltinSlot] && !r.listFetched[kManualSlot]) {
+    bool rememberedListed = false;  // named mountpoints remembered as ticked
+    r.ForEachEntry([&](int, const MountpointEntry& e) { rememberedListed |= e.selected != 0; });
+    if (!r.listFetched[kBuiltinSlot] && !r.listFetched[kManualSlot] && choices.empty() &&
+        !rememberedListed) {
         std::fprintf(stderr, "corvane-cli: caster %s did not send its source table\n",
                      CasterLabel(session, kBuiltinSlot).c_str());
         return kExitFailure;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "net/mountpoint_entry.h"
+#include "net/named_mountpoints.h"
 #include "net/text_compare.h"
 
 namespace corvane {
@@ -81,9 +82,13 @@ std::optional<MountpointChoice> ParseMountpointChoice(const std::string& text, s
         } else if (EqualsNoCase(key, "out") && eq != std::string::npos &&
                    OutputsFromLetters(value)) {
             choice.outputs = *OutputsFromLetters(value);
+        } else if (float version = 0; EqualsNoCase(key, "rtcm") && eq != std::string::npos &&
+                                      ParseRtcmVersion(value, &version)) {
+            choice.rtcmVersion = version;
         } else {
             *error = "unknown option ':" + option + "' in '" + text +
-                     "' (expected :tcp, :tcp=OFF, :com=N with N 0-31, :out=LETTERS of B, D, R)";
+                     "' (expected :tcp, :tcp=OFF, :com=N with N 0-31, :out=LETTERS of B, D, R, "
+                     ":rtcm=2 or 3)";
             return std::nullopt;
         }
         colon = next;

@@ -1,5 +1,5 @@
 // The mountpoint choices of `corvane-cli run`:
-//   NAME[@CASTER][:tcp][:tcp=OFF][:com=N][:out=LETTERS]
+//   NAME[@CASTER][:tcp][:tcp=OFF][:com=N][:out=LETTERS][:rtcm=VERSION]
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,9 @@ struct MountpointChoice {
     std::optional<bool> relay;            // :tcp / :tcp=OFF
     std::optional<std::int8_t> comPort;   // :com=N
     std::optional<std::uint8_t> outputs;  // :out=BDR
+    // :rtcm=3 (2, 3, 3.2, ...): the RTCM version of a mountpoint the
+    // caster's table does not list; a listed one keeps the table's.
+    std::optional<float> rtcmVersion;
 };
 
 // Parses one choice; on failure returns nothing and says why in `error`.
