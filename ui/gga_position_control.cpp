@@ -99,13 +99,16 @@ void GgaPositionControl::SetPosition(MountpointEntry& entry,
     SaveUserPositions(app.registry, app.dataFolder);
     const int row = window_.ListControl().RowOf(&entry);
     if (row >= 0) window_.MountRows()->RedrawRow(row);
-    window_.Map().ShowUserPositions(window_.MapCaster());
+    window_.Map().ShowUserPositions();
 }
 
 void GgaPositionControl::Edit(int slot, const QString& name) {
     MountpointEntry* entry = Find(slot, name);
     if (!entry) return;
-    CGgaPositionDlg dlg(*entry, name, &window_);
+    // The manual caster's mountpoints are told apart from the built-in's.
+    CGgaPositionDlg dlg(*entry,
+                        slot == kManualSlot ? name + QStringLiteral(" (수동입력 캐스터)") : name,
+                        &window_);
     const int result = dlg.exec();
     // A refresh that ended while the dialog was open replaced the records.
     entry = Find(slot, name);

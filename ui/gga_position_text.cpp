@@ -1,6 +1,7 @@
 #include "ui/gga_position_text.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 
 #include "platform/clock.h"
@@ -8,21 +9,28 @@
 namespace corvane {
 namespace {
 
+// A map pin: a magenta head with a white eye over a point, outlined in dark
+// red, so that it reads as a position on every row colour and on the
+// highlighted row (and never as a radio button).
 QPixmap MarkerPixmap(int size) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal ring = size / 7.0;
-    const QRectF dot = QRectF(0, 0, size, size).adjusted(ring, ring, -ring, -ring);
-    // White ring with a dark outline: visible on every row colour and on the
-    // highlighted row.
+    const qreal w = size * 0.72;
+    const qreal left = (size - w) / 2, top = 0.5;
+    const qreal r = w / 2;
+    const QPointF centre(left + r, top + r);
+    QPainterPath pin;
+    pin.moveTo(size / 2.0, size - 0.5);
+    pin.arcTo(QRectF(left, top, w, w), -60, 300);
+    pin.closeSubpath();
     p.setPen(QPen(QColor(90, 11, 42), 1.0));
-    p.setBrush(Qt::white);
-    p.drawEllipse(QRectF(0.5, 0.5, size - 1.0, size - 1.0));
-    p.setPen(Qt::NoPen);
     p.setBrush(QColor(0xd8, 0x1b, 0x60));
-    p.drawEllipse(dot);
+    p.drawPath(pin);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(centre, r * 0.42, r * 0.42);
     return pixmap;
 }
 

@@ -11,8 +11,7 @@
 
 namespace corvane {
 
-// A small magenta dot ringed in white, as the map draws the user's
-// positions; the same at every size the list asks for.
+// A small magenta map pin (the colour of the user's positions on the map).
 QIcon GgaMarkerIcon();
 
 // "VRS 위치: 37.51234, 127.01234 (사용자 지정)": the position sent at

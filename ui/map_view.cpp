@@ -87,17 +87,21 @@ void MapView::UpdateMarkers(int mapCaster) {
     }
     browser_->BeginCalls();
     PlaceMarkers(*browser_, window_.App().registry, mapCaster);
-    ShowUserPositions(mapCaster);
+    ShowUserPositions();
     browser_->EndCalls();
 }
 
-void MapView::ShowUserPositions(int mapCaster) {
+void MapView::ShowUserPositions() {
+    // Whichever caster the markers are of: a position just set is seen.
     browser_->ClearPositions();
-    for (const auto& [name, e] : window_.App().registry.maps[mapCaster == 1 ? 1 : 0]) {
-        if (!e->gga.HasUser()) continue;
-        const GgaPosition p = e->gga.User();
-        browser_->SetPosition(MarkKey(*e), p.latitude, p.longitude);
-    }
+    window_.App().registry.ForEachEntry([this](int slot, const MountpointEntry& e) {
+        if (!e.gga.HasUser()) return;
+        const GgaPosition p = e.gga.User();
+        const QString key = MarkKey(e);
+        browser_->SetPosition(slot == kManualSlot && e.sharesBuiltinName ? key + QStringLiteral("@2")
+                                                                        : key,
+                              p.latitude, p.longitude);
+    });
 }
 
 void MapView::RestoreMapView() {

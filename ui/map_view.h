@@ -26,7 +26,7 @@ public:
     void RestoreMapView() override;
     void EnableMark(bool enabled) override;
     void UpdateMark(const QString& name, bool selected) override;
-    void ShowUserPositions(int mapCaster) override;
+    void ShowUserPositions() override;
 
     CBrowser& Browser() const { return *browser_; }
     // The data folder, below which this window's page folder is made.

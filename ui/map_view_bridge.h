@@ -33,9 +33,9 @@ public:
     virtual void RestoreMapView() {}
     // After every Start/Stop: whether the page may tick mountpoints.
     virtual void EnableMark(bool enabled) { (void)enabled; }
-    // Draws the positions the user set for the mountpoints of the caster
-    // `mapCaster` (after the markers, and whenever one changes).
-    virtual void ShowUserPositions(int mapCaster) { (void)mapCaster; }
+    // Draws the positions the user set for mountpoints of either caster
+    // (after the markers, and whenever one changes).
+    virtual void ShowUserPositions() {}
     // A mountpoint's tick changed in the list.
     virtual void UpdateMark(const QString& name, bool selected) {
         (void)name;

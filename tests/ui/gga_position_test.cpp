@@ -116,7 +116,7 @@ private slots:
         QAction* set = Action(menu, QStringLiteral("여기를 VRS 위치로 지정"));
         QVERIFY(set && set->isEnabled());
         QCOMPARE(set->text(), QStringLiteral("여기를 VRS 위치로 지정 (VRS-MSM7)"));
-        const std::size_t drawn = map_->userPositions.size();
+        const int drawn = map_->userPositionsShown;
         set->trigger();
         menu->close();
         QVERIFY(Entry(0, "VRS-MSM7").gga.HasUser());
@@ -124,7 +124,7 @@ private slots:
         QVERIFY(!Entry(0, "PLAIN").gga.HasUser());
         QCOMPARE(Data("VRS-MSM7", Qt::ToolTipRole).toString(),
                  QStringLiteral("VRS 위치: 37.51234, 127.01234 (사용자 지정)"));
-        QCOMPARE(map_->userPositions.size(), drawn + 1);  // the map draws it
+        QCOMPARE(map_->userPositionsShown, drawn + 1);  // the map draws it
         // Saved at once; the file a start reads gives it back.
         CasterRegistry again;
         LoadUserPositions(again, app_->dataFolder);

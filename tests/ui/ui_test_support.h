@@ -65,11 +65,11 @@ public:
     void UpdateMark(const QString& name, bool selected) override {
         updateMark.push_back(name + (selected ? QStringLiteral("=1") : QStringLiteral("=0")));
     }
-    void ShowUserPositions(int mapCaster) override { userPositions.push_back(mapCaster); }
+    void ShowUserPositions() override { ++userPositionsShown; }
     std::vector<int> markers;
     std::vector<bool> enableMark;
     std::vector<QString> updateMark;
-    std::vector<int> userPositions;
+    int userPositionsShown = 0;
 };
 
 // Remembers mountpoints as ticked with their settings: "NAME" of the
