@@ -83,8 +83,8 @@ void CCorvaneApp::ConfigureCasters() {
     registry.casters[kManualSlot].tls = manual.tls;
     // A list that does not parse (an edited settings file) names nothing.
     registry.namedMountpoints[kManualSlot] =
-        ParseNamedMountpoints(platform::WideToNarrow(settings.mounts2)).value_or(
-            std::vector<NamedMountpoint>{});
+        ParseNamedMountpoints(platform::WideToNarrow(settings.mounts2))
+            .value_or(std::vector<NamedMountpoint>{});
     registry.SetHostLine(kManualSlot);
     registry.BuildCredentials(kManualSlot);
     // The purpose goes into the built-in slot's agent suffix.

@@ -71,14 +71,13 @@ CNtripCasterDlg::CNtripCasterDlg(CCorvaneApp& app, QObject* mainWindow, QWidget*
     mounts_->setMaxLength(static_cast<int>(kMaxNamedMountsText));
     mounts_->setText(QString::fromStdU16String(s.mounts2));
     mounts_->setPlaceholderText(QStringLiteral("PRIV01:3 PRIV02:2"));
-    mounts_->setToolTip(QStringLiteral(
-        "소스테이블에 없는 마운트포인트: 이름:RTCM 버전, 공백이나 쉼표로 구분\n"
-        "(예: PRIV01:3 PRIV02:2)"));
+    mounts_->setToolTip(
+        QStringLiteral("소스테이블에 없는 마운트포인트: 이름:RTCM 버전, 공백이나 쉼표로 구분\n"
+                       "(예: PRIV01:3 PRIV02:2)"));
     mounts_->installEventFilter(this);
     connect(tls_, &QCheckBox::clicked, this, [this] { tlsClicked_ = true; });
-    connect(tls_, &QCheckBox::toggled, this, [this](bool on) {
-        SetFlag(kCasterTlsChanged, on != (app_.settings.tls2 != 0));
-    });
+    connect(tls_, &QCheckBox::toggled, this,
+            [this](bool on) { SetFlag(kCasterTlsChanged, on != (app_.settings.tls2 != 0)); });
     connect(version_, &QComboBox::currentIndexChanged, this, [this](int index) {
         SetFlag(kCasterVersionChanged, (index == 1) != (app_.settings.ntrip1 != 0));
     });
@@ -164,10 +163,10 @@ void CNtripCasterDlg::Ok() {
         mounts_->setFocus();
         const int at = mounts_->text().indexOf(bad);
         if (at >= 0) mounts_->setSelection(at, static_cast<int>(bad.size()));
-        QToolTip::showText(mounts_->mapToGlobal(QPoint(0, mounts_->height())),
-                           QStringLiteral("읽을 수 없는 항목: %1\n이름:RTCM 버전 (예: PRIV01:3)")
-                               .arg(bad),
-                           mounts_);
+        QToolTip::showText(
+            mounts_->mapToGlobal(QPoint(0, mounts_->height())),
+            QStringLiteral("읽을 수 없는 항목: %1\n이름:RTCM 버전 (예: PRIV01:3)").arg(bad),
+            mounts_);
         return;
     }
     AppSettings& s = app_.settings;

@@ -106,9 +106,8 @@ void GgaPositionControl::Edit(int slot, const QString& name) {
     MountpointEntry* entry = Find(slot, name);
     if (!entry) return;
     // The manual caster's mountpoints are told apart from the built-in's.
-    CGgaPositionDlg dlg(*entry,
-                        slot == kManualSlot ? name + QStringLiteral(" (수동입력 캐스터)") : name,
-                        &window_);
+    CGgaPositionDlg dlg(
+        *entry, slot == kManualSlot ? name + QStringLiteral(" (수동입력 캐스터)") : name, &window_);
     const int result = dlg.exec();
     // A refresh that ended while the dialog was open replaced the records.
     entry = Find(slot, name);

@@ -33,8 +33,7 @@ constexpr Range kRanges[] = {{kLatitude, -90, 90, "위도는 -90에서 90 사이
 
 }  // namespace
 
-CGgaPositionDlg::CGgaPositionDlg(const MountpointEntry& entry, const QString& name,
-                                 QWidget* parent)
+CGgaPositionDlg::CGgaPositionDlg(const MountpointEntry& entry, const QString& name, QWidget* parent)
     : QDialog(parent) {
     controls_ = BuildFromTemplate(this, LoadDialogTemplate(QStringLiteral("position")));
     setFixedSize(size());
@@ -45,9 +44,9 @@ CGgaPositionDlg::CGgaPositionDlg(const MountpointEntry& entry, const QString& na
         now->setText(QStringLiteral("보내는 위치: ") +
                      GgaPositionValue(entry, static_cast<std::int64_t>(platform::TickMs())));
     }
-    const GgaPosition start = entry.gga.HasUser()
-                                  ? entry.gga.User()
-                                  : GgaPosition{entry.latitude, entry.longitude, 0, GgaSource::Table};
+    const GgaPosition start =
+        entry.gga.HasUser() ? entry.gga.User()
+                            : GgaPosition{entry.latitude, entry.longitude, 0, GgaSource::Table};
     Field(kLatitude)->setText(QString::number(start.latitude, 'f', 7));
     Field(kLongitude)->setText(QString::number(start.longitude, 'f', 7));
     Field(kHeight)->setText(QString::number(start.height, 'f', 1));

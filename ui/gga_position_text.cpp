@@ -52,8 +52,7 @@ QString GgaPositionValue(const MountpointEntry& entry, std::int64_t nowMs) {
     const char* source = p.source == GgaSource::Rover  ? "로버"
                          : p.source == GgaSource::User ? "사용자 지정"
                                                        : "소스테이블";
-    QString text =
-        QStringLiteral("%1, %2").arg(p.latitude, 0, 'f', 5).arg(p.longitude, 0, 'f', 5);
+    QString text = QStringLiteral("%1, %2").arg(p.latitude, 0, 'f', 5).arg(p.longitude, 0, 'f', 5);
     if (p.source != GgaSource::Table && p.height != 0)
         text += QStringLiteral(", 높이 %1 m").arg(p.height, 0, 'f', 1);
     return text + QStringLiteral(" (%1)").arg(QString::fromUtf8(source));

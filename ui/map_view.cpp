@@ -47,8 +47,7 @@ MapView::MapView(CCorvaneDlg& window)
         s.worldCenterY = lon;
     });
     QObject::connect(browser_, &CBrowser::MarkToggled, &window, &CCorvaneDlg::MapTick);
-    QObject::connect(browser_, &CBrowser::PositionPicked, &window,
-                     &CCorvaneDlg::MapPositionPicked);
+    QObject::connect(browser_, &CBrowser::PositionPicked, &window, &CCorvaneDlg::MapPositionPicked);
 }
 
 MapView::~MapView() = default;
@@ -98,9 +97,9 @@ void MapView::ShowUserPositions() {
         if (!e.gga.HasUser()) return;
         const GgaPosition p = e.gga.User();
         const QString key = MarkKey(e);
-        browser_->SetPosition(slot == kManualSlot && e.sharesBuiltinName ? key + QStringLiteral("@2")
-                                                                        : key,
-                              p.latitude, p.longitude);
+        browser_->SetPosition(
+            slot == kManualSlot && e.sharesBuiltinName ? key + QStringLiteral("@2") : key,
+            p.latitude, p.longitude);
     });
 }
 

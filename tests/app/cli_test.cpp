@@ -256,8 +256,8 @@ TEST(Cli, RunStreamsANamedMountpointOfACasterWithoutATable) {
             c.WaitForClose(seconds(30));
         },
         test::ScriptedCaster::Mode::Concurrent);
-    const std::vector<std::string> casters{"--host", "127.0.0.1", "--port", Port(caster),
-                                           "--caster2", "127.0.0.1:" + Port(caster)};
+    const std::vector<std::string> casters{"--host",     "127.0.0.1", "--port",
+                                           Port(caster), "--caster2", "127.0.0.1:" + Port(caster)};
     auto args = [&](std::vector<std::string> more) {
         std::vector<std::string> all = casters;
         all.insert(all.end(), more.begin(), more.end());
@@ -269,8 +269,8 @@ TEST(Cli, RunStreamsANamedMountpointOfACasterWithoutATable) {
     EXPECT_NE(r.err.find("PRIV01@1:rtcm=3"), std::string::npos) << r.err;
 
     const std::string out = home.File("out");
-    r = test::RunCli(home.Path(), args({"--out-dir", out, "run", "PRIV01@1:rtcm=3:out=B",
-                                        "--duration", "3"}));
+    r = test::RunCli(home.Path(),
+                     args({"--out-dir", out, "run", "PRIV01@1:rtcm=3:out=B", "--duration", "3"}));
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_NE(r.out.find("PRIV01\t2\t"), std::string::npos) << r.out;
     std::vector<std::string> files;

@@ -55,7 +55,8 @@ TEST(AppSettings, ClampsCutsAndKeyOrder) {
     MemoryStore out;
     WriteAppSettings(out, s);
     EXPECT_EQ(out.order,
-              "x y w h purpose host port user2 pass ntrip1 tls2 mounts2 path baud data parity stop tcp scale "
+              "x y w h purpose host port user2 pass ntrip1 tls2 mounts2 path baud data parity stop "
+              "tcp scale "
               "centerX centerY baseMap tileServer tileUrl rinexVersion relayAddress worldScale "
               "worldCenterX worldCenterY ");
 }

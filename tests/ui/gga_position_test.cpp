@@ -41,7 +41,9 @@ private:
     QVariant Data(const char* name, int role) const {
         return dlg_->MountRows()->index(RowOf(name), MountListModel::kName).data(role);
     }
-    MountpointEntry& Entry(int slot, const char* name) { return *app_->registry.maps[slot].at(name); }
+    MountpointEntry& Entry(int slot, const char* name) {
+        return *app_->registry.maps[slot].at(name);
+    }
     static QAction* Action(QMenu* menu, const QString& start) {
         for (QAction* a : menu->actions())
             if (a->text().startsWith(start)) return a;
@@ -50,9 +52,10 @@ private:
 
 private slots:
     void init() {
-        builtin_ = std::make_unique<TestCaster>(std::vector<TestMount>{
-            {"VRS-MSM7", "RTCM 3.3", TestMount::Stream, 1}, {"PLAIN", "RTCM 3.2"},
-            {"NEAR", "RTCM 3.2", TestMount::Stream, 1}});
+        builtin_ = std::make_unique<TestCaster>(
+            std::vector<TestMount>{{"VRS-MSM7", "RTCM 3.3", TestMount::Stream, 1},
+                                   {"PLAIN", "RTCM 3.2"},
+                                   {"NEAR", "RTCM 3.2", TestMount::Stream, 1}});
         // The manual caster keeps its mountpoints to itself.
         noTable_ = std::make_unique<ScriptedCaster>([](CasterConnection& c) {
             c.ReadRequest();
@@ -133,8 +136,8 @@ private slots:
         // Nothing ticked that needs a position: the item is there, disabled.
         dlg_->ListControl().SetRowTick(RowOf("VRS-MSM7"), false);
         dlg_->MapPositionPicked(36.0, 128.0);
-        QVERIFY(!Action(dlg_->GgaPositions().OpenMenu(),
-                        QStringLiteral("여기를 VRS 위치로 지정"))->isEnabled());
+        QVERIFY(!Action(dlg_->GgaPositions().OpenMenu(), QStringLiteral("여기를 VRS 위치로 지정"))
+                     ->isEnabled());
         dlg_->GgaPositions().OpenMenu()->close();
     }
 

@@ -4,8 +4,8 @@
 // restart.
 #include <QAction>
 #include <QDir>
-#include <QMenu>
 #include <QFile>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,11 +21,11 @@
 #include "tests/ui/web_test_helpers.h"
 #include "ui/channel_control.h"
 #include "ui/corvane_dlg.h"
+#include "ui/gga_position_control.h"
 #include "ui/map/browser.h"
 #include "ui/map/map_page_files.h"
 #include "ui/map/map_page_options.h"
 #include "ui/map_view.h"
-#include "ui/gga_position_control.h"
 #include "ui/mount_list_controller.h"
 
 namespace corvane::test {
@@ -138,8 +138,8 @@ private:
         app->settings.tileServer =
             QStringLiteral("http://127.0.0.1:%1/wmts").arg(tiles_.serverPort()).toStdU16String();
         app->settings.tileUrl = QStringLiteral("http://127.0.0.1:%1/xyz/{z}/{x}/{y}.png")
-                                     .arg(tiles_.serverPort())
-                                     .toStdU16String();
+                                    .arg(tiles_.serverPort())
+                                    .toStdU16String();
         return app;
     }
 
@@ -337,8 +337,9 @@ private slots:
     // A right click on the map sets the position of the ticked mountpoints
     // that need one; it is drawn there and comes back after a restart.
     void aRightClickSetsTheVrsPositionAndARestartKeepsIt() {
-        builtin_ = TableCaster({Str("VRS-MSM7", "37.5", "127.0", 1), Str("NEAR", "37.5", "127.0", 1),
-                                Str("SEOI_RTCM31", "37.5", "127.0")});
+        builtin_ =
+            TableCaster({Str("VRS-MSM7", "37.5", "127.0", 1), Str("NEAR", "37.5", "127.0", 1),
+                         Str("SEOI_RTCM31", "37.5", "127.0")});
         app_ = MakeApp();
         app_->registry.remembered[0]["VRS-MSM7"] = {};
         auto w = OpenWindow();

@@ -195,8 +195,8 @@ void CasterDlgTest::tlsVersionAndUnlistedMountpoints() {
     auto* mounts = ControlOf<QLineEdit>(&dlg, 1017);
     QVERIFY(!tls->isChecked());
     QCOMPARE(version->currentText(), QStringLiteral("자동"));
-    for (const auto& [typed, ticked] : {std::pair{"443", true}, {"2101", false}, {"2102", true},
-                                        {"8080", false}}) {
+    for (const auto& [typed, ticked] :
+         {std::pair{"443", true}, {"2101", false}, {"2102", true}, {"8080", false}}) {
         Retype(port, QString::fromLatin1(typed));
         QCOMPARE(tls->isChecked(), ticked);
     }
