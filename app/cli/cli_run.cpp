@@ -36,6 +36,11 @@ int SelectFromSpecs(CliSession& session, const std::vector<MountpointChoice>& ch
         // A mountpoint named with its RTCM version (or in the settings'
         // list) is listed whether or not a table came.
         if (r.maps[choice.caster].count(choice.name)) continue;
+        if (r.configs[choice.caster].host.empty() || r.configs[choice.caster].port == 0) {
+            std::fprintf(stderr, "corvane-cli: %s@%d: no caster @%d is set (--caster2 HOST:PORT)\n",
+                         choice.name.c_str(), choice.caster, choice.caster);
+            return kExitUsage;
+        }
         if (!r.listFetched[choice.caster]) {
             std::fprintf(stderr,
                          "corvane-cli: caster %s did not send its source table "

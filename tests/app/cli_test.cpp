@@ -268,6 +268,12 @@ TEST(Cli, RunStreamsANamedMountpointOfACasterWithoutATable) {
     EXPECT_NE(r.err.find("did not send its source table"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("PRIV01@1:rtcm=3"), std::string::npos) << r.err;
 
+    // Named for a manual caster that is not set.
+    r = test::RunCli(home.Path(), {"--host", "127.0.0.1", "--port", Port(caster), "run",
+                                   "PRIV01@1:rtcm=3", "--duration", "1"});
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_NE(r.err.find("--caster2"), std::string::npos) << r.err;
+
     const std::string out = home.File("out");
     r = test::RunCli(home.Path(),
                      args({"--out-dir", out, "run", "PRIV01@1:rtcm=3:out=B", "--duration", "3"}));
