@@ -34,6 +34,7 @@ AppSettings ReadAppSettings(SettingsStore& store) {
     s.pass = CutText(store.ReadText("pass", d.pass), kMaxCasterText);
     s.ntrip1 = store.ReadInt("ntrip1", d.ntrip1) != 0 ? 1 : 0;
     s.tls2 = store.ReadInt("tls2", d.tls2) != 0 ? 1 : 0;
+    s.mounts2 = CutText(store.ReadText("mounts2", d.mounts2), kMaxNamedMountsText);
     s.path = CutText(store.ReadText("path", d.path), kMaxPathText);
     s.baud = static_cast<std::int8_t>(store.ReadInt("baud", d.baud));
     s.data = static_cast<std::int8_t>(store.ReadInt("data", d.data));
@@ -74,6 +75,7 @@ void WriteAppSettings(SettingsStore& store, const AppSettings& s) {
     store.WriteText("pass", s.pass);
     store.WriteInt("ntrip1", s.ntrip1);
     store.WriteInt("tls2", s.tls2);
+    store.WriteText("mounts2", s.mounts2);
     store.WriteText("path", s.path);
     store.WriteInt("baud", s.baud);
     store.WriteInt("data", s.data);

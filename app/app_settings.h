@@ -26,6 +26,9 @@ struct AppSettings {
     // 1: the manual caster is secure: everything said to it goes through
     // TLS, its certificate checked against the system's trust store.
     std::int8_t tls2 = 0;
+    // Mountpoints of the manual caster that its table does not list, with
+    // their RTCM versions: "PRIV01:3 PRIV02:2" (blanks or commas between).
+    std::u16string mounts2;  // at most 1024 characters
     std::u16string path;   // output folder, at most 259 characters
     std::int8_t baud = 1;
     std::int8_t data = 0;
@@ -69,6 +72,7 @@ inline constexpr std::int32_t kRelayLoopback = 1;
 inline constexpr std::size_t kMaxCasterText = 31;
 inline constexpr std::size_t kMaxPathText = 259;
 inline constexpr std::size_t kMaxUrlText = 2048;
+inline constexpr std::size_t kMaxNamedMountsText = 1024;
 inline constexpr std::int32_t kMinWindowEdge = 5;
 
 // The defaults of a first run (the output folder is the platform's default).

@@ -47,7 +47,9 @@ void ApplyFetchedTables(CCorvaneApp& app, FetchedTables&& tables, bool firstRefr
         r.listComplete[slot] = tables.complete[slot];
     }
     r.DropBuiltinStations();
+    r.AddNamedMountpoints();
     r.ApplyRemembered();
+    r.ApplyUserPositions();
 }
 
 BackgroundRefresh::BackgroundRefresh(RefreshRequest request, PostToWindow post, Done done)

@@ -40,7 +40,8 @@ struct FetchedTables {
 // The looked-up addresses and the new lists into the application: the
 // selected entries' settings remembered first (unless this is the first
 // refresh), then the built-in stations dropped from the manual caster's
-// list and the remembered settings applied, as a refresh does. Every record
+// list, the named mountpoints added and the remembered settings and user
+// positions applied, as a refresh does. Every record
 // of the old lists is deleted: whatever points at them must let go first.
 void ApplyFetchedTables(CCorvaneApp& app, FetchedTables&& tables, bool firstRefresh);
 

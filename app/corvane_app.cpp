@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "app/selected_file.h"
+#include "app/user_position_file.h"
 #include "net/serial_tables.h"
 #include "platform/text_encoding.h"
 
@@ -21,6 +22,7 @@ void CCorvaneApp::Run(const std::vector<std::string>& args, SettingsStore& store
     LoadSettings(store);
     if (signIn(*this)) {
         LoadSelectedFile(registry, dataFolder);
+        LoadUserPositions(registry, dataFolder);
         mainPhase(*this);
         SaveSelectedFile(registry, dataFolder);
     }
@@ -86,6 +88,10 @@ void CCorvaneApp::ConfigureCasters() {
     manual.ntripVersion1 = settings.ntrip1 != 0;
     manual.tls = settings.tls2 != 0;
     registry.SetHostLine(kBuiltinSlot);
+    // A list that does not parse (an edited settings file) names nothing.
+    registry.namedMountpoints[kManualSlot] =
+        ParseNamedMountpoints(platform::WideToNarrow(settings.mounts2))
+            .value_or(std::vector<NamedMountpoint>{});
     registry.SetHostLine(kManualSlot);
     registry.BuildCredentials(kManualSlot);
     // The purpose goes into the built-in slot's agent suffix.

@@ -1,7 +1,10 @@
-// The manual caster (slot 1): host, port, user name and password. OK stores
-// the fields that changed; a new host or port leaves the slot to be looked up
-// again and asks the main window to refresh (which looks it up), a new user name or password
-// encodes the credentials again.
+// The manual caster (slot 1): host, port, user name and password, TLS, the
+// NTRIP version (automatic, or 1.0 for a caster that refuses 2.0 requests)
+// and the mountpoints its table does not list. OK stores the fields that
+// changed; a new host or port leaves the slot to be looked up again and asks
+// the main window to refresh (which looks it up), as do TLS, the version and
+// the mountpoint names; a new user name or password encodes the
+// credentials again.
 #pragma once
 
 #include <QDialog>
@@ -9,6 +12,8 @@
 
 #include "app/template_dialog.h"
 
+class QCheckBox;
+class QComboBox;
 class QLineEdit;
 
 namespace corvane {
@@ -21,7 +26,14 @@ enum CasterChange : int {
     kCasterPortChanged = 0x80,
     kCasterUserChanged = 0x100,
     kCasterPasswordChanged = 0x200,
+    kCasterTlsChanged = 0x400,
+    kCasterVersionChanged = 0x800,
+    kCasterMountsChanged = 0x1000,
 };
+
+// Ports on which casters usually speak TLS: a new caster entered with one of
+// them gets the TLS box ticked.
+bool IsUsualTlsPort(int port);
 
 // The longest prefix of `text` whose bytes in the system code page fit in
 // 31, cut on a character boundary.
@@ -43,6 +55,9 @@ protected:
 
 private:
     void UpdateFlag(QLineEdit* field);
+    void SetFlag(int flag, bool changed);
+    // The port as typed: the TLS box follows it until the user clicks the box.
+    void PortEdited();
     void Ok();
 
     CCorvaneApp& app_;
@@ -52,6 +67,10 @@ private:
     QLineEdit* port_ = nullptr;
     QLineEdit* user_ = nullptr;
     QLineEdit* password_ = nullptr;
+    QCheckBox* tls_ = nullptr;
+    QComboBox* version_ = nullptr;
+    QLineEdit* mounts_ = nullptr;
+    bool tlsClicked_ = false;
     int flags_ = 0;
 };
 

@@ -60,8 +60,9 @@ void CasterRegistry::BuildCredentials(int slot) {
 
 void CasterRegistry::RememberSelected() {
     for (int slot = 0; slot < kCasterSlots; ++slot) {
-        if (!listFetched[slot]) continue;
-        if (listComplete[slot]) remembered[slot].clear();
+        // Without a table the list holds the named mountpoints only: they
+        // are remembered, every other name is kept.
+        if (listFetched[slot] && listComplete[slot]) remembered[slot].clear();
         for (const auto& [name, entry] : maps[slot]) {
             if (entry->selected)
                 remembered[slot][name] = entry->Settings();
@@ -86,7 +87,6 @@ void CasterRegistry::ApplyRemembered() {
     for (int slot = 0; slot < kCasterSlots; ++slot) {
         // A slot whose table could not be fetched keeps what it remembers, so
         // that an offline start does not forget the user's selection.
-        if (!listFetched[slot]) continue;
         RememberedMap& names = remembered[slot];
         for (auto it = names.begin(); it != names.end();) {
             auto found = maps[slot].find(it->first);
@@ -94,7 +94,7 @@ void CasterRegistry::ApplyRemembered() {
                 found->second->ApplySettings(it->second);
                 found->second->selected = 1;
                 ++it;
-            } else if (listComplete[slot]) {
+            } else if (listFetched[slot] && listComplete[slot]) {
                 it = names.erase(it);
             } else {
                 ++it;  // perhaps in the part of the table that did not arrive
@@ -109,7 +109,47 @@ void CasterRegistry::RefreshMountpoints(bool firstRefresh) {
         listFetched[slot] = FetchSourceTable(casters[slot], maps[slot], timeouts,
                                              &listComplete[slot], &tlsFailures[slot]);
     DropBuiltinStations();
+    AddNamedMountpoints();
     ApplyRemembered();
+    ApplyUserPositions();
+}
+
+void CasterRegistry::AddNamedMountpoints() {
+    for (int slot = 0; slot < kCasterSlots; ++slot) {
+        if (configs[slot].host.empty() || configs[slot].port == 0) continue;
+        for (const NamedMountpoint& m : namedMountpoints[slot])
+            AddNamedMountpoint(maps[slot], m.name, m.formatVersion);
+    }
+}
+
+void CasterRegistry::ApplyUserPositions() {
+    for (int slot = 0; slot < kCasterSlots; ++slot) {
+        for (auto& [name, entry] : maps[slot]) {
+            auto found = userPositions[slot].find(name);
+            if (found != userPositions[slot].end()) {
+                entry->gga.SetUser(found->second.latitude, found->second.longitude,
+                                   found->second.height);
+                entry->ggaRequested = 1;
+            } else {
+                entry->gga.ClearUser();
+            }
+        }
+    }
+}
+
+void CasterRegistry::SetUserPosition(int slot, MountpointEntry& entry,
+                                     const std::optional<GgaPosition>& p) {
+    if (p) {
+        GgaPosition kept = *p;
+        kept.source = GgaSource::User;
+        userPositions[slot][entry.name] = kept;
+        entry.gga.SetUser(p->latitude, p->longitude, p->height);
+        entry.ggaRequested = 1;
+    } else {
+        userPositions[slot].erase(entry.name);
+        entry.gga.ClearUser();
+        entry.ggaRequested = 0;
+    }
 }
 
 }  // namespace corvane

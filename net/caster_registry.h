@@ -5,14 +5,20 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <optional>
 #include <vector>
 
 #include "net/builtin_station_codes.h"
 #include "net/caster_entry.h"
+#include "net/gga_position.h"
 #include "net/mountpoint_maps.h"
+#include "net/named_mountpoints.h"
 #include "net/net_timeouts.h"
 
 namespace corvane {
+
+// The GGA positions the user set, per mountpoint name.
+using UserPositionMap = std::map<std::string, GgaPosition>;
 
 class CasterRegistry {
 public:
@@ -34,6 +40,11 @@ public:
     // Why the last fetch of a secure slot's table failed in its TLS
     // handshake (empty when it did not).
     std::array<std::string, kCasterSlots> tlsFailures;
+    // Mountpoints the user named for each slot (listed whether or not the
+    // caster's table has them; a name the table lists keeps its record).
+    std::array<std::vector<NamedMountpoint>, kCasterSlots> namedMountpoints;
+    // The GGA positions the user set, kept over refreshes.
+    std::array<UserPositionMap, kCasterSlots> userPositions;
 
     // Sets slot 0's host and port (the built-in caster) and its fixed
     // credentials; the manual caster's inputs are `configs[1]`.
@@ -62,8 +73,19 @@ public:
     // fetched, or was cut short, keeps its remembered names.
     void ApplyRemembered();
 
+    // Adds the named mountpoints of every configured slot to its list.
+    void AddNamedMountpoints();
+    // Gives every entry the position the user set for it, if any. A
+    // position set is the user's wish for GGA: the entry sends it even when
+    // the table does not ask for it (ggaRequested).
+    void ApplyUserPositions();
+    // Sets (or, with nothing, clears) the user's position of an entry of
+    // `slot` and remembers it for that name.
+    void SetUserPosition(int slot, MountpointEntry& entry, const std::optional<GgaPosition>& p);
+
     // The refresh steps 1 to 4: remember (unless this is the first refresh),
-    // fetch both tables, drop built-in stations, apply remembered settings.
+    // fetch both tables, drop built-in stations, add the named mountpoints,
+    // apply remembered settings and user positions.
     void RefreshMountpoints(bool firstRefresh);
 
     // Numbers every entry over both lists in the system-wide order (sequence,

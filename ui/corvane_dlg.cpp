@@ -32,6 +32,7 @@
 #include "ui/about_dlg.h"
 #include "ui/channel_control.h"
 #include "ui/column_layout.h"
+#include "ui/gga_position_control.h"
 #include "ui/map/map_markers.h"
 #include "ui/map_view_bridge.h"
 #include "ui/message_inspector.h"
@@ -230,6 +231,11 @@ void CCorvaneDlg::SetUpMountList() {
     editor_->addItem(QStringLiteral("DEC"));
 
     controller_ = new MountListController(app_, list_, model_, editor_, this);
+    // Right click on a row: the position it sends its caster in GGA.
+    ggaPositions_ = new GgaPositionControl(*this);
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list_, &QWidget::customContextMenuRequested, ggaPositions_,
+            &GgaPositionControl::ListMenuRequested);
     connect(controller_, &MountListController::inspect, this,
             [this](MountpointEntry* e) { inspector_->FillMessageTree(e); });
     connect(controller_, &MountListController::noRow, this, [this] {
@@ -507,6 +513,10 @@ void CCorvaneDlg::MapTick(const QString& name, int typ) {
     }
     list_->scrollTo(model_->index(row, 0));
     controller_->SetRowTick(row, e->selected != 0);
+}
+
+void CCorvaneDlg::MapPositionPicked(double lat, double lon) {
+    ggaPositions_->PositionPicked(lat, lon);
 }
 
 void CCorvaneDlg::MapMoved(int zoom, int lat, int lon) {

@@ -34,6 +34,7 @@ namespace corvane {
 
 class BackgroundRefresh;
 class ChannelControl;
+class GgaPositionControl;
 struct FetchedTables;
 class MapViewBridge;
 class MessageInspector;
@@ -88,6 +89,8 @@ public:
     // bit value 1 ticked, bit value 4 manual caster), the map moved.
     void MapTick(const QString& name, int typ);
     void MapMoved(int zoom, int lat, int lon);
+    // The user right-clicked the map at `lat`, `lon` (degrees).
+    void MapPositionPicked(double lat, double lon);
 
     // ---- For the map, the inspector and tests. ----
     CCorvaneApp& App() { return app_; }
@@ -101,6 +104,7 @@ public:
     QTableView* MountList() const { return list_; }
     MountListModel* MountRows() const { return model_; }
     MountListController& ListControl() const { return *controller_; }
+    GgaPositionControl& GgaPositions() const { return *ggaPositions_; }
     myCheckBox* OutputsEditor() const { return editor_; }
     ChannelControl& Channels() const { return *channels_; }
     QWidget* Control(int id) const { return controls_.Control(id); }
@@ -157,6 +161,7 @@ private:
     QTableView* list_ = nullptr;
     MountListModel* model_ = nullptr;
     MountListController* controller_ = nullptr;
+    GgaPositionControl* ggaPositions_ = nullptr;
     myCheckBox* editor_ = nullptr;
     QTreeWidget* tree_ = nullptr;
     QTableWidget* table_ = nullptr;

@@ -47,6 +47,7 @@ MapView::MapView(CCorvaneDlg& window)
         s.worldCenterY = lon;
     });
     QObject::connect(browser_, &CBrowser::MarkToggled, &window, &CCorvaneDlg::MapTick);
+    QObject::connect(browser_, &CBrowser::PositionPicked, &window, &CCorvaneDlg::MapPositionPicked);
 }
 
 MapView::~MapView() = default;
@@ -85,7 +86,21 @@ void MapView::UpdateMarkers(int mapCaster) {
     }
     browser_->BeginCalls();
     PlaceMarkers(*browser_, window_.App().registry, mapCaster);
+    ShowUserPositions();
     browser_->EndCalls();
+}
+
+void MapView::ShowUserPositions() {
+    // Whichever caster the markers are of: a position just set is seen.
+    browser_->ClearPositions();
+    window_.App().registry.ForEachEntry([this](int slot, const MountpointEntry& e) {
+        if (!e.gga.HasUser()) return;
+        const GgaPosition p = e.gga.User();
+        const QString key = MarkKey(e);
+        browser_->SetPosition(
+            slot == kManualSlot && e.sharesBuiltinName ? key + QStringLiteral("@2") : key,
+            p.latitude, p.longitude);
+    });
 }
 
 void MapView::RestoreMapView() {

@@ -1,7 +1,8 @@
 // The map in the main window's right half: the browser with the map page,
 // the page's files in the data folder, and the page's calls passed to the
-// window (ticks to MapTick, moves of the national map to MapMoved; the world
-// map's view is kept in its own settings).
+// window (ticks to MapTick, moves of the national map to MapMoved, right
+// clicks to MapPositionPicked; the world map's view is kept in its own
+// settings).
 #pragma once
 
 #include <QString>
@@ -25,6 +26,7 @@ public:
     void RestoreMapView() override;
     void EnableMark(bool enabled) override;
     void UpdateMark(const QString& name, bool selected) override;
+    void ShowUserPositions() override;
 
     CBrowser& Browser() const { return *browser_; }
     // The data folder, below which this window's page folder is made.

@@ -1,8 +1,9 @@
 // What the main window asks of the map in its right half. The window holds
 // one MapViewBridge; CreateMapView makes it when the window is built. The
 // bridge puts its widget into the map area (MapArea(), a layout-managed
-// frame) and calls the window back for the page's ticks and moves
-// (CCorvaneDlg::MapTick, CCorvaneDlg::MapMoved).
+// frame) and calls the window back for the page's ticks, moves and picked
+// positions (CCorvaneDlg::MapTick, CCorvaneDlg::MapMoved,
+// CCorvaneDlg::MapPositionPicked).
 //
 // Until the map lands, CreateMapView returns a bridge that does nothing and
 // the map area stays empty.
@@ -32,6 +33,9 @@ public:
     virtual void RestoreMapView() {}
     // After every Start/Stop: whether the page may tick mountpoints.
     virtual void EnableMark(bool enabled) { (void)enabled; }
+    // Draws the positions the user set for mountpoints of either caster
+    // (after the markers, and whenever one changes).
+    virtual void ShowUserPositions() {}
     // A mountpoint's tick changed in the list.
     virtual void UpdateMark(const QString& name, bool selected) {
         (void)name;

@@ -4,6 +4,7 @@
 #include <QStyle>
 #include <algorithm>
 
+#include "ui/gga_position_text.h"
 #include "ui/mount_row_compare.h"
 
 namespace corvane {
@@ -53,6 +54,9 @@ QVariant MountListModel::data(const QModelIndex& index, int role) const {
             if (index.column() != kName) return {};
             return row.checked ? Qt::Checked : Qt::Unchecked;
         case Qt::DecorationRole:
+            // The name of a mountpoint whose caster wants the position.
+            if (index.column() == kName)
+                return row.entry && row.entry->NeedsGga() ? GgaMarkerIcon() : QVariant();
             if (index.column() != kSave || row.writeNote.isEmpty()) return {};
             return QApplication::style()->standardIcon(
                 row.writeFailing ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxInformation);
@@ -144,7 +148,11 @@ QString MountListModel::ToolTip(int row, int column) const {
     if (row < 0 || row >= rowCount() || column < 0 || column >= kColumnCount) return {};
     const Row& r = rows_[static_cast<std::size_t>(row)];
     const QString& cell = r.cellTips[static_cast<std::size_t>(column)];
-    const QString& tip = cell.isEmpty() ? r.rowTip : cell;
+    QString tip = cell.isEmpty() ? r.rowTip : cell;
+    // The position sent to the caster comes first, on every cell.
+    if (r.entry && r.entry->NeedsGga())
+        tip = tip.isEmpty() ? GgaPositionText(*r.entry)
+                            : GgaPositionText(*r.entry) + QLatin1Char('\n') + tip;
     // A write failure or its resumption is told on every cell of the row.
     if (r.writeNote.isEmpty()) return tip;
     return tip.isEmpty() ? r.writeNote : tip + QLatin1Char('\n') + r.writeNote;

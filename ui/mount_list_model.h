@@ -42,7 +42,9 @@ public:
     QString Cell(int row, int column) const;
     void SetCell(int row, int column, const QString& text);
     // Tooltips: of one cell, or of the whole row (shown over cells without
-    // one of their own); an empty text removes it.
+    // one of their own); an empty text removes it. A mountpoint that needs a
+    // position has the position it sends on top of every tooltip, and a
+    // marker in its name cell.
     void SetCellToolTip(int row, int column, const QString& text);
     void SetRowToolTip(int row, const QString& text);
     QString ToolTip(int row, int column) const;

@@ -53,6 +53,7 @@ std::string CliUsage() {
            "                              [:gga=LAT,LON[,HEIGHT]] (position sent in GGA,\n"
            "                              degrees and metres); GGA every --gga-interval\n"
            "                              seconds (0: once per connection, default 10)\n"
+           "                              [:rtcm=2|3] (a mountpoint the table does not list)\n"
            "  convert FILE [--format 2|3] [--name NAME] [--text] [--rinex] [--raw]\n"
            "               [--rinex-version 2|3] [--time \"YYYY-MM-DD HH:MM:SS\"] [--codes]\n"
            "                              feed a recorded stream through the outputs and\n"

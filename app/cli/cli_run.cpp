@@ -11,6 +11,7 @@
 #include "app/cli/mountpoint_choice.h"
 #include "app/cli/terminal_text.h"
 #include "app/selected_file.h"
+#include "app/user_position_file.h"
 #include "net/ntrip_channel.h"
 #include "net/run_flag.h"
 #include "platform/queue_window_receiver.h"
@@ -32,16 +33,29 @@ bool PrintEvent(const MountpointEntry& e) {
 int SelectFromSpecs(CliSession& session, const std::vector<MountpointChoice>& choices) {
     CasterRegistry& r = session.app.registry;
     for (const MountpointChoice& choice : choices) {
-        if (!r.listFetched[choice.caster]) {
-            ReportNoSourceTable(session, choice.caster);
-            return kExitFailure;
-        }
-        if (!r.maps[choice.caster].count(choice.name)) {
-            std::fprintf(stderr,
-                         "corvane-cli: mountpoint %s@%d is not in the caster's source table\n",
-                         choice.name.c_str(), choice.caster);
+        // A mountpoint named with its RTCM version (or in the settings'
+        // list) is listed whether or not a table came.
+        if (r.maps[choice.caster].count(choice.name)) continue;
+        if (r.configs[choice.caster].host.empty() || r.configs[choice.caster].port == 0) {
+            std::fprintf(stderr, "corvane-cli: %s@%d: no caster @%d is set (--caster2 HOST:PORT)\n",
+                         choice.name.c_str(), choice.caster, choice.caster);
             return kExitUsage;
         }
+        if (!r.listFetched[choice.caster]) {
+            const std::string& tls = r.tlsFailures[choice.caster];
+            if (!tls.empty()) ReportTlsFailure(r.configs[choice.caster].host, tls);
+            std::fprintf(stderr,
+                         "corvane-cli: caster %s did not send its source table "
+                         "(name a mountpoint it does not list as %s@%d:rtcm=3)\n",
+                         CasterLabel(session, choice.caster).c_str(), choice.name.c_str(),
+                         choice.caster);
+            return kExitFailure;
+        }
+        std::fprintf(stderr,
+                     "corvane-cli: mountpoint %s@%d is not in the caster's source table "
+                     "(add :rtcm=3 or :rtcm=2 to request it all the same)\n",
+                     choice.name.c_str(), choice.caster);
+        return kExitUsage;
     }
     r.ForEachEntry([](int, MountpointEntry& e) { e.selected = 0; });
     for (const MountpointChoice& choice : choices) {
@@ -78,13 +92,24 @@ int RunRunCommand(CliSession& session) {
     CCorvaneApp& app = session.app;
     CasterRegistry& r = app.registry;
     r.timeouts.keepWaiting = [] { return !StopRequested(); };
+    // Named with their RTCM version: listed like the table's mountpoints.
+    for (const MountpointChoice& choice : choices) {
+        if (!choice.rtcmVersion) continue;
+        auto& named = r.namedMountpoints[choice.caster];
+        std::erase_if(named, [&](const NamedMountpoint& m) { return m.name == choice.name; });
+        named.push_back({choice.name, *choice.rtcmVersion});
+    }
     LoadSelectedFile(r);
+    LoadUserPositions(r);
     r.RefreshMountpoints(true);
     if (StopRequested()) {
         SaveSelectedFile(r);  // nothing fetched: what was remembered stays
         return kExitOk;
     }
-    if (!r.listFetched[kBuiltinSlot] && !r.listFetched[kManualSlot]) {
+    bool rememberedListed = false;  // named mountpoints remembered as ticked
+    r.ForEachEntry([&](int, const MountpointEntry& e) { rememberedListed |= e.selected != 0; });
+    if (!r.listFetched[kBuiltinSlot] && !r.listFetched[kManualSlot] && choices.empty() &&
+        !rememberedListed) {
         ReportNoSourceTable(session, kBuiltinSlot);
         return kExitFailure;
     }

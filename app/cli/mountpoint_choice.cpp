@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "net/mountpoint_entry.h"
+#include "net/named_mountpoints.h"
 #include "net/text_compare.h"
 
 namespace corvane {
@@ -122,10 +123,13 @@ std::optional<MountpointChoice> ParseMountpointChoice(const std::string& text, s
                          "-90 to 90, longitude -180 to 180, height -9999 to 99999)";
                 return std::nullopt;
             }
+        } else if (float version = 0; EqualsNoCase(key, "rtcm") && eq != std::string::npos &&
+                                      ParseRtcmVersion(value, &version)) {
+            choice.rtcmVersion = version;
         } else {
             *error = "unknown option ':" + option + "' in '" + text +
                      "' (expected :tcp, :tcp=OFF, :com=N with N 0-31, :out=LETTERS of B, D, R, "
-                     ":gga=LAT,LON[,HEIGHT])";
+                     ":gga=LAT,LON[,HEIGHT], :rtcm=2 or 3)";
             return std::nullopt;
         }
         colon = next;

@@ -1,5 +1,6 @@
 // The mountpoint choices of `corvane-cli run`:
 //   NAME[@CASTER][:tcp][:tcp=OFF][:com=N][:out=LETTERS][:gga=LAT,LON[,HEIGHT]]
+//   [:rtcm=VERSION]
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,9 @@ struct MountpointChoice {
     std::optional<std::int8_t> comPort;   // :com=N
     std::optional<std::uint8_t> outputs;  // :out=BDR
     std::optional<GgaChoice> gga;         // :gga=LAT,LON[,HEIGHT]
+    // :rtcm=3 (2, 3, 3.2, ...): the RTCM version of a mountpoint the
+    // caster's table does not list; a listed one keeps the table's.
+    std::optional<float> rtcmVersion;
 };
 
 // Parses "LAT,LON[,HEIGHT]": latitude -90 to 90, longitude -180 to 180,

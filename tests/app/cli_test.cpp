@@ -285,6 +285,55 @@ TEST(Cli, RunRelaysTwoStreamsAndSavesOnSigterm) {
     EXPECT_TRUE(raw == payload1) << raw.size() << " of " << payload1.size() << " bytes";
 }
 
+// A caster that keeps its mountpoints out of any table (it answers 404 to
+// the table request) but streams PRIV01: named with its RTCM version, the
+// mountpoint streams; named without, the run says how to name it.
+TEST(Cli, RunStreamsANamedMountpointOfACasterWithoutATable) {
+    test::TempDir home;
+    std::string payload(30000, '\0');
+    for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i * 11 + 3);
+    test::ScriptedCaster caster(
+        [&payload](CasterConnection& c) {
+            if (c.ReadRequest().rfind("GET /PRIV01 ", 0) != 0) {
+                c.Send("HTTP/1.1 404 Not Found\r\n\r\n");
+                return;
+            }
+            c.Send("ICY 200 OK\r\n\r\n");
+            c.SendInPieces(payload, std::vector<std::size_t>(10, 3000), milliseconds(5));
+            c.WaitForClose(seconds(30));
+        },
+        test::ScriptedCaster::Mode::Concurrent);
+    const std::vector<std::string> casters{"--host",     "127.0.0.1", "--port",
+                                           Port(caster), "--caster2", "127.0.0.1:" + Port(caster)};
+    auto args = [&](std::vector<std::string> more) {
+        std::vector<std::string> all = casters;
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    auto r = test::RunCli(home.Path(), args({"run", "PRIV01@1", "--duration", "1"}));
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_NE(r.err.find("did not send its source table"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("PRIV01@1:rtcm=3"), std::string::npos) << r.err;
+
+    // Named for a manual caster that is not set.
+    r = test::RunCli(home.Path(), {"--host", "127.0.0.1", "--port", Port(caster), "run",
+                                   "PRIV01@1:rtcm=3", "--duration", "1"});
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_NE(r.err.find("--caster2"), std::string::npos) << r.err;
+
+    const std::string out = home.File("out");
+    r = test::RunCli(home.Path(),
+                     args({"--out-dir", out, "run", "PRIV01@1:rtcm=3:out=B", "--duration", "3"}));
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_NE(r.out.find("PRIV01\t2\t"), std::string::npos) << r.out;
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(out)) files.push_back(e.path());
+    ASSERT_EQ(files.size(), 1u);
+    std::string raw;
+    ASSERT_TRUE(test::ReadFile(files[0], &raw));
+    EXPECT_TRUE(raw == payload) << raw.size() << " of " << payload.size() << " bytes";
+}
+
 // The extensions of the files in `folder`, sorted; every name starts with `stem`.
 std::vector<std::string> WrittenExtensions(const std::string& folder, const std::string& stem) {
     std::vector<std::string> extensions;

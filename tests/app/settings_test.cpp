@@ -57,7 +57,8 @@ TEST(AppSettings, ClampsCutsAndKeyOrder) {
     MemoryStore out;
     WriteAppSettings(out, s);
     EXPECT_EQ(out.order,
-              "x y w h purpose host port user2 pass ntrip1 tls2 path baud data parity stop tcp scale "
+              "x y w h purpose host port user2 pass ntrip1 tls2 mounts2 path baud data parity stop "
+              "tcp scale "
               "centerX centerY baseMap tileServer tileUrl rinexVersion relayAddress worldScale "
               "worldCenterX worldCenterY ggaInterval ");
 }
@@ -77,6 +78,7 @@ TEST(QtSettingsStore, EveryKeySurvivesASaveAndALoadInAPrivateFile) {
     s.pass = u"p:w";
     s.ntrip1 = 1;
     s.tls2 = 1;
+    s.mounts2 = u"PRIV01:3 개인:2";
     s.path = std::u16string(40, u'o');
     s.baud = 4;
     s.data = 1;
@@ -122,6 +124,7 @@ TEST(QtSettingsStore, EveryKeySurvivesASaveAndALoadInAPrivateFile) {
     EXPECT_EQ(r.pass, s.pass);
     EXPECT_EQ(r.ntrip1, 1);
     EXPECT_EQ(r.tls2, 1);
+    EXPECT_EQ(r.mounts2, s.mounts2);
     EXPECT_EQ(r.path, s.path);
     EXPECT_EQ(r.baud, 4);
     EXPECT_EQ(r.data, 1);

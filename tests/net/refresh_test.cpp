@@ -159,6 +159,95 @@ TEST_F(Refresh, TableCutShortKeepsTheRememberedNamesItDidNotList) {
     EXPECT_EQ(registry.remembered[0].at("LATER"), (MountpointSettings{5001, 2, 4}));
 }
 
+TEST(NamedMountpoints, ParsedFromBlanksOrCommas) {
+    struct Case {
+        const char* text;
+        std::vector<NamedMountpoint> list;  // empty with bad: refused
+        const char* bad = "";
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"PRIV01:3 PRIV02:2", {{"PRIV01", 3.0f}, {"PRIV02", 2.0f}}},
+        {" A:3.2,,B:2.3 ,\tC:3 ", {{"A", 3.2f}, {"B", 2.3f}, {"C", 3.0f}}},
+        {"A:3 A:2", {{"A", 2.0f}}},  // the last one counts
+        {"PRIV01", {}, "PRIV01"},
+        {"A:3 B:4", {}, "B:4"},
+        {"A:3 :3", {}, ":3"},
+        {"A:3.", {}, "A:3."},
+        {"A:B:3", {}, "A:B:3"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345:3", {}, "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345:3"},
+    };
+    for (const Case& c : cases) {
+        std::string bad;
+        const auto list = ParseNamedMountpoints(c.text, &bad);
+        if (*c.bad) {
+            EXPECT_FALSE(list) << c.text;
+            EXPECT_EQ(bad, c.bad) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(list) << c.text << ": " << bad;
+        EXPECT_EQ(*list, c.list) << c.text;
+        EXPECT_EQ(ParseNamedMountpoints(FormatNamedMountpoints(*list)), list) << c.text;
+    }
+}
+
+TEST_F(Refresh, NamedMountpointsAreListedWithAndWithoutATable) {
+    // The built-in caster lists SAME; the manual caster sends no table.
+    TableCaster builtin({"SAME"});
+    test::ScriptedCaster noTable([](test::CasterConnection& c) {
+        c.ReadRequest();
+        c.Send("HTTP/1.1 404 Not Found\r\n\r\n");
+    });
+    Point(0, builtin.Port());
+    Point(1, noTable.Port());
+    registry.namedMountpoints[0] = {{"SAME", 2.0f}, {"PRIV0", 2.0f}};
+    registry.namedMountpoints[1] = {{"PRIV1", 3.2f}};
+    registry.remembered[1]["PRIV1"] = {5000, 0, 1};
+    registry.RefreshMountpoints(true);
+    EXPECT_EQ(Names(0), (std::vector<std::string>{"PRIV0", "SAME"}));
+    EXPECT_FLOAT_EQ(registry.maps[0].at("SAME")->formatVersion, 3.2f);  // the table's record
+    EXPECT_FLOAT_EQ(registry.maps[0].at("SAME")->latitude, 37.0f);
+    EXPECT_FLOAT_EQ(registry.maps[0].at("PRIV0")->formatVersion, 2.0f);
+    EXPECT_EQ(registry.maps[0].at("PRIV0")->latitude, 0.0f);  // no position: no marker
+    EXPECT_EQ(Names(1), (std::vector<std::string>{"PRIV1"}));
+    EXPECT_FALSE(registry.listFetched[1]);
+    // The remembered tick of a named mountpoint comes back without a table,
+    // and an untick is remembered as well.
+    EXPECT_EQ(registry.maps[1].at("PRIV1")->selected, 1);
+    EXPECT_EQ(registry.maps[1].at("PRIV1")->Settings(), (MountpointSettings{5000, 0, 1}));
+    registry.maps[1].at("PRIV1")->selected = 0;
+    registry.maps[0].at("PRIV0")->selected = 1;
+    registry.RefreshMountpoints(false);
+    EXPECT_EQ(registry.remembered[1].count("PRIV1"), 0u);
+    EXPECT_EQ(registry.maps[0].at("PRIV0")->selected, 1);
+
+    // A slot without a caster lists none of its names.
+    registry.configs[1].host.clear();
+    registry.RefreshMountpoints(false);
+    EXPECT_TRUE(registry.maps[1].empty());
+}
+
+TEST_F(Refresh, UserPositionsOutliveARefresh) {
+    TableCaster builtin({"VRS", "OTHER"});
+    Point(0, builtin.Port());
+    registry.RefreshMountpoints(true);
+    registry.SetUserPosition(0, *registry.maps[0].at("VRS"), GgaPosition{37.5, 127.25, 40.0});
+    registry.RefreshMountpoints(false);
+    const GgaPosition p = registry.maps[0].at("VRS")->gga.Current(37.0f, 127.0f, 0);
+    EXPECT_EQ(p.source, GgaSource::User);
+    EXPECT_DOUBLE_EQ(p.latitude, 37.5);
+    EXPECT_DOUBLE_EQ(p.longitude, 127.25);
+    EXPECT_DOUBLE_EQ(p.height, 40.0);
+    EXPECT_EQ(registry.maps[0].at("VRS")->ggaRequested, 1);  // the table's NMEA flag is 0
+    EXPECT_FALSE(registry.maps[0].at("OTHER")->gga.HasUser());
+    EXPECT_FALSE(registry.maps[0].at("OTHER")->NeedsGga());
+    registry.SetUserPosition(0, *registry.maps[0].at("VRS"), std::nullopt);
+    registry.RefreshMountpoints(false);
+    EXPECT_FALSE(registry.maps[0].at("VRS")->gga.HasUser());
+    EXPECT_FALSE(registry.maps[0].at("VRS")->NeedsGga());
+    EXPECT_TRUE(registry.userPositions[0].empty());
+}
+
 TEST(NumberEntries, SequenceRunsOverBothListsAndFixesPorts) {
     CasterRegistry r;
     auto add = [&](int slot, const char* name, MountpointSettings s, bool selected) {

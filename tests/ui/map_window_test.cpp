@@ -2,8 +2,10 @@
 // stored view restored, markers of both casters, ticks on the map and in the
 // list in step, clicks refused while running, and the view kept over a
 // restart.
+#include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,12 +14,14 @@
 #include <vector>
 
 #include "app/corvane_app.h"
+#include "app/user_position_file.h"
 #include "tests/support/scripted_caster.h"
 #include "tests/ui/qt_test_registry.h"
 #include "tests/ui/tile_server.h"
 #include "tests/ui/web_test_helpers.h"
 #include "ui/channel_control.h"
 #include "ui/corvane_dlg.h"
+#include "ui/gga_position_control.h"
 #include "ui/map/browser.h"
 #include "ui/map/map_page_files.h"
 #include "ui/map/map_page_options.h"
@@ -43,9 +47,9 @@ std::unique_ptr<ScriptedCaster> TableCaster(const std::vector<std::string>& line
     });
 }
 
-std::string Str(const std::string& name, const char* lat, const char* lon) {
-    return "STR;" + name + ";" + name + ";RTCM 3.2;1004;2;GPS;NET;KOR;" + lat + ";" + lon +
-           ";0;0;x;none;B;N;0;";
+std::string Str(const std::string& name, const char* lat, const char* lon, int nmea = 0) {
+    return "STR;" + name + ";" + name + ";RTCM 3.2;1004;2;GPS;NET;KOR;" + lat + ";" + lon + ";" +
+           std::to_string(nmea) + ";0;x;none;B;N;0;";
 }
 
 QString PopupLines(CBrowser& b) {
@@ -113,33 +117,39 @@ private:
         return *app_->registry.maps[slot].at(name);
     }
 
+    // An application on the two casters, as it starts.
+    std::unique_ptr<CCorvaneApp> MakeApp() {
+        auto app = std::make_unique<CCorvaneApp>();
+        app->dataFolder = DataFolder().toStdString();
+        app->registry.timeouts.connectWaits = 1;
+        app->registry.timeouts.connectWaitMs = 500;
+        app->registry.timeouts.sourceTableReceiveMs = 2000;
+        app->registry.SetBuiltinCaster("127.0.0.1", builtin_->Port());
+        app->registry.ResolveCaster(0);
+        app->registry.configs[1].host = "127.0.0.1";
+        app->registry.configs[1].port = manual_->Port();
+        app->registry.ResolveCaster(1);
+        app->registry.remembered[0]["SEOI_RTCM31"] = {};
+        app->registry.remembered[1]["FOREIGN"] = {};
+        app->settings.baseMap = kBaseMapNational;
+        app->settings.scale = 3;
+        app->settings.centerX = kNorthing;
+        app->settings.centerY = kEasting;
+        app->settings.tileServer =
+            QStringLiteral("http://127.0.0.1:%1/wmts").arg(tiles_.serverPort()).toStdU16String();
+        app->settings.tileUrl = QStringLiteral("http://127.0.0.1:%1/xyz/{z}/{x}/{y}.png")
+                                    .arg(tiles_.serverPort())
+                                    .toStdU16String();
+        return app;
+    }
+
 private slots:
     void init() {
         builtin_ =
             TableCaster({Str("SEOI_RTCM31", "37.5", "127.0"), Str("SEOI-RTCM32", "37.5", "127.0"),
                          Str("ZERO", "0.0", "127.0"), Str("ABCD_1", "36.0", "128.0")});
         manual_ = TableCaster({Str("FOREIGN", "37.5", "127.0"), Str("FAR", "48.1", "11.5")});
-        app_ = std::make_unique<CCorvaneApp>();
-        app_->dataFolder = DataFolder().toStdString();
-        app_->registry.timeouts.connectWaits = 1;
-        app_->registry.timeouts.connectWaitMs = 500;
-        app_->registry.timeouts.sourceTableReceiveMs = 2000;
-        app_->registry.SetBuiltinCaster("127.0.0.1", builtin_->Port());
-        app_->registry.ResolveCaster(0);
-        app_->registry.configs[1].host = "127.0.0.1";
-        app_->registry.configs[1].port = manual_->Port();
-        app_->registry.ResolveCaster(1);
-        app_->registry.remembered[0]["SEOI_RTCM31"] = {};
-        app_->registry.remembered[1]["FOREIGN"] = {};
-        app_->settings.baseMap = kBaseMapNational;
-        app_->settings.scale = 3;
-        app_->settings.centerX = kNorthing;
-        app_->settings.centerY = kEasting;
-        app_->settings.tileServer =
-            QStringLiteral("http://127.0.0.1:%1/wmts").arg(tiles_.serverPort()).toStdU16String();
-        app_->settings.tileUrl = QStringLiteral("http://127.0.0.1:%1/xyz/{z}/{x}/{y}.png")
-                                     .arg(tiles_.serverPort())
-                                     .toStdU16String();
+        app_ = MakeApp();
         tiles_.requests.clear();
     }
     void cleanup() {
@@ -322,6 +332,50 @@ private slots:
         QVERIFY(!w->Channels().Running());
         ClickLine(*w, QStringLiteral("SEOI-RTCM32"));
         QVERIFY(WaitUntil([&] { return Entry(0, "SEOI-RTCM32").selected == 1; }));
+    }
+
+    // A right click on the map sets the position of the ticked mountpoints
+    // that need one; it is drawn there and comes back after a restart.
+    void aRightClickSetsTheVrsPositionAndARestartKeepsIt() {
+        builtin_ =
+            TableCaster({Str("VRS-MSM7", "37.5", "127.0", 1), Str("NEAR", "37.5", "127.0", 1),
+                         Str("SEOI_RTCM31", "37.5", "127.0")});
+        app_ = MakeApp();
+        app_->registry.remembered[0]["VRS-MSM7"] = {};
+        auto w = OpenWindow();
+        QVERIFY(w);
+        CBrowser& b = Browser(*w);
+        QSignalSpy picked(&b, &CBrowser::PositionPicked);
+        QWidget* target = b.focusProxy() ? b.focusProxy() : &b;
+        QTest::mouseClick(target, Qt::RightButton, {}, QPoint(b.width() / 2 + 60, b.height() / 2));
+        QVERIFY(WaitUntil([&] { return w->GgaPositions().OpenMenu() != nullptr; }));
+        QMenu* menu = w->GgaPositions().OpenMenu();
+        QAction* set = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text().startsWith(QStringLiteral("여기를 VRS 위치로 지정"))) set = a;
+        QVERIFY(set && set->isEnabled());
+        set->trigger();
+        menu->close();
+        const double lat = picked.last().at(0).toDouble(), lon = picked.last().at(1).toDouble();
+        QVERIFY(qAbs(lat - 37.5) < 0.5 && lon > 127.0 && lon < 128.5);
+        const GgaPosition p = Entry(0, "VRS-MSM7").gga.User();
+        QCOMPARE(p.latitude, lat);
+        QCOMPARE(p.longitude, lon);
+        QVERIFY(!Entry(0, "NEAR").gga.HasUser());         // not ticked
+        QVERIFY(!Entry(0, "SEOI_RTCM31").gga.HasUser());  // ticked, needs none
+        w->done(0);
+        w.reset();
+
+        // A new application object reads what the first one saved, as the
+        // start of the application does.
+        app_ = MakeApp();
+        LoadUserPositions(app_->registry, app_->dataFolder);
+        w = OpenWindow();
+        QVERIFY(w);
+        QVERIFY(Entry(0, "VRS-MSM7").gga.HasUser());
+        // Kept to 1e-9 degrees (a tenth of a millimetre).
+        QVERIFY(qAbs(Entry(0, "VRS-MSM7").gga.User().latitude - lat) < 1e-8);
+        QVERIFY(qAbs(Entry(0, "VRS-MSM7").gga.User().longitude - lon) < 1e-8);
     }
 
     // The window with the map and its markers on the offline base map (no

@@ -35,7 +35,8 @@ void TestCaster::Serve(CasterConnection& c) {
         std::string table = "SOURCETABLE 200 OK\r\n";
         for (const TestMount& m : mounts_)
             table += "STR;" + m.name + ";" + m.name + ";" + m.format +
-                     ";1004;2;GPS;NET;KOR;37.0;127.0;0;0;x;none;B;N;0;\r\n";
+                     ";1004;2;GPS;NET;KOR;37.0;127.0;" + std::to_string(m.nmea) +
+                     ";0;x;none;B;N;0;\r\n";
         c.Send(table + "ENDSOURCETABLE\r\n");
         return;
     }

@@ -29,6 +29,7 @@ struct TestMount {
     std::string name;
     std::string format = "RTCM 3.2";
     enum Answer { Stream, Refuse } answer = Stream;
+    int nmea = 0;  // the NMEA field: 1 = the caster wants the rover's GGA
 };
 
 // A caster on loopback: "GET / " answers the source table, "GET /NAME" the
@@ -64,9 +65,11 @@ public:
     void UpdateMark(const QString& name, bool selected) override {
         updateMark.push_back(name + (selected ? QStringLiteral("=1") : QStringLiteral("=0")));
     }
+    void ShowUserPositions() override { ++userPositionsShown; }
     std::vector<int> markers;
     std::vector<bool> enableMark;
     std::vector<QString> updateMark;
+    int userPositionsShown = 0;
 };
 
 // Remembers mountpoints as ticked with their settings: "NAME" of the

@@ -1,5 +1,6 @@
 // corvane-screenshots FOLDER: renders each dialog of the desktop application
-// to a PNG in FOLDER (login.png, options.png, caster.png, and main.png: the
+// to a PNG in FOLDER (login.png, options.png, caster.png, position.png (the
+// VRS position of a mountpoint), and main.png: the
 // main window running against two casters on loopback), offscreen unless a
 // platform is chosen with -platform or QT_QPA_PLATFORM.
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include "tools/screenshots/loopback_caster.h"
 #include "ui/channel_control.h"
 #include "ui/corvane_dlg.h"
+#include "ui/gga_position_dlg.h"
 
 namespace {
 
@@ -157,6 +159,17 @@ int main(int argc, char** argv) {
     {
         corvane::CNtripCasterDlg caster(app, nullptr);
         ok &= Save(caster, folder, "caster.png");
+    }
+    {
+        // A VRS mountpoint whose position the user set.
+        corvane::MountpointEntry vrs;
+        std::snprintf(vrs.name, sizeof vrs.name, "VRS-RTCM32");
+        vrs.latitude = 37.5f;
+        vrs.longitude = 127.0f;
+        vrs.nmea = 1;
+        vrs.gga.SetUser(37.51234, 127.01234, 45.0);
+        corvane::CGgaPositionDlg position(vrs, QStringLiteral("VRS-RTCM32"));
+        ok &= Save(position, folder, "position.png");
     }
     ok &= SaveMainWindow(folder);
     return ok ? 0 : 1;

@@ -1,3 +1,5 @@
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -49,6 +51,7 @@ private slots:
     void textsAreHeldTo31Bytes_data();
     void textsAreHeldTo31Bytes();
     void keys();
+    void tlsVersionAndUnlistedMountpoints();
 };
 
 void CasterDlgTest::okStoresWhatChanged_data() {
@@ -173,6 +176,61 @@ void CasterDlgTest::keys() {
     app.settings.port = 0;
     CNtripCasterDlg empty(app, &mainWindow);
     QVERIFY(ControlOf<QLineEdit>(&empty, 1012)->text().isEmpty());
+}
+
+// TLS follows the port typed for a new caster until the user clicks it;
+// TLS, the version and the unlisted mountpoints are stored and refresh the
+// list; a list that cannot be read keeps the dialog open.
+void CasterDlgTest::tlsVersionAndUnlistedMountpoints() {
+    CCorvaneApp app;
+    Configure(app);
+    app.settings.port = 2101;
+    MessageRecorder mainWindow;
+    CNtripCasterDlg dlg(app, &mainWindow);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    auto* port = ControlOf<QLineEdit>(&dlg, 1012);
+    auto* tls = ControlOf<QCheckBox>(&dlg, 1016);
+    auto* version = ControlOf<QComboBox>(&dlg, 1015);
+    auto* mounts = ControlOf<QLineEdit>(&dlg, 1017);
+    QVERIFY(!tls->isChecked());
+    QCOMPARE(version->currentText(), QStringLiteral("자동"));
+    for (const auto& [typed, ticked] :
+         {std::pair{"443", true}, {"2101", false}, {"2102", true}, {"8080", false}}) {
+        Retype(port, QString::fromLatin1(typed));
+        QCOMPARE(tls->isChecked(), ticked);
+    }
+    QTest::mouseClick(tls, Qt::LeftButton);  // the user's choice stands
+    Retype(port, QStringLiteral("2101"));
+    QVERIFY(tls->isChecked());
+    version->setCurrentIndex(1);
+
+    Retype(mounts, QStringLiteral("PRIV01:3, PRIV02"));
+    QTest::mouseClick(ControlOf<QPushButton>(&dlg, 1031), Qt::LeftButton);
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(mounts->selectedText(), QStringLiteral("PRIV02"));
+    QVERIFY(mainWindow.messages.empty());
+
+    Retype(mounts, QStringLiteral("PRIV01:3, PRIV02:2"));
+    QTest::mouseClick(ControlOf<QPushButton>(&dlg, 1031), Qt::LeftButton);
+    QVERIFY(!dlg.isVisible());
+    QCOMPARE(dlg.result(), 0x400 | 0x800 | 0x1000);
+    QCOMPARE(app.settings.tls2, 1);
+    QCOMPARE(app.settings.ntrip1, 1);
+    QVERIFY(app.settings.mounts2 == u"PRIV01:3, PRIV02:2");
+    QCOMPARE(int{app.settings.port}, 2101);  // typed back to the stored port
+    QVERIFY(app.registry.configs[kManualSlot].tls);
+    QVERIFY(app.registry.casters[kManualSlot].tls);
+    QCOMPARE(app.registry.casters[kManualSlot].hostLine[0], '\0');  // version 1: no Host line
+    QCOMPARE(app.registry.namedMountpoints[kManualSlot].size(), std::size_t{2});
+    QCOMPARE(mainWindow.messages.size(), std::size_t{1});
+    QCOMPARE(mainWindow.messages[0].message, WM_REFRESH_REQUEST);
+
+    // Opened again: the stored choices.
+    CNtripCasterDlg again(app, &mainWindow);
+    QVERIFY(ControlOf<QCheckBox>(&again, 1016)->isChecked());
+    QCOMPARE(ControlOf<QComboBox>(&again, 1015)->currentIndex(), 1);
+    QCOMPARE(ControlOf<QLineEdit>(&again, 1017)->text(), QStringLiteral("PRIV01:3, PRIV02:2"));
 }
 
 QTEST_MAIN(CasterDlgTest)
