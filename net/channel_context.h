@@ -35,12 +35,13 @@ struct ChannelTiming {
     int bitRatePeriodMs = 4000;  // shortest period between bit-rate updates
     int relayWaitMs = 1000;      // relay thread: wait for a client per pass
     int relaySleepMs = 10;       // relay thread: sleep per pass
+    int healthOutageMs = 20000;  // no bytes this long is an outage
 };
 
 struct MountpointEntry;
 
 // The outputs of a channel that can fail to open, for OutputFailed.
-enum class ChannelOutput { Raw, Text, Rinex, Relay, Thread };
+enum class ChannelOutput { Raw, Text, Rinex, Relay, Thread, Health };
 
 struct ChannelContext {
     const CasterEntry* casters = nullptr;  // the kCasterSlots slots

@@ -38,6 +38,13 @@ constexpr std::intptr_t kEventDataEnded = 6;
 constexpr char kRequestFormat[] =
     "GET /%s HTTP/1.1\r\nUser-Agent: NTRIP Caster/1.0%s\r\nAuthorization: Basic %s\r\n\r\n";
 
+// The computer's UTC clock in milliseconds, for the stream health.
+std::int64_t UtcMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 std::int16_t ReceiveFailureStatus() {
     return LastSocketError() == SocketError::TimedOut ? kStatusTimedOut : kStatusReceiveFailed;
 }
@@ -97,7 +104,7 @@ void NtripChannel::PostEvent(std::intptr_t what) {
 }
 
 void NtripChannel::ReportOutputFailure(ChannelOutput output, const std::string& what,
-                                      const std::string& reason) {
+                                       const std::string& reason) {
     if (!entry || !context.outputFailed) return;
     {
         std::lock_guard lock(impl_->failureMutex);
@@ -116,13 +123,26 @@ void NtripChannel::OpenOutputs(MountpointEntry* e) {
         std::lock_guard lock(impl_->failureMutex);
         impl_->reportedFailures = 0;
     }
-    rawFile.nameSuffix = textFile.nameSuffix = FileNameSuffix(*e);
+    rawFile.nameSuffix = textFile.nameSuffix = healthLog.file.nameSuffix = FileNameSuffix(*e);
     rawFile.onOpenFailed = [this](const std::string& path, const std::string& reason) {
         ReportOutputFailure(ChannelOutput::Raw, path, reason);
     };
     textFile.onOpenFailed = [this](const std::string& path, const std::string& reason) {
         ReportOutputFailure(ChannelOutput::Text, path, reason);
     };
+    healthLog.file.onOpenFailed = [this](const std::string& path, const std::string& reason) {
+        ReportOutputFailure(ChannelOutput::Health, path, reason);
+    };
+    StreamHealth::Limits limits;
+    limits.outageMs = context.timing.healthOutageMs;
+    health.Reset(limits);
+    if (e->outputs & kOutputHealth)
+        health.SetMinuteSink([this](const HealthMinute& minute) {
+            if (entry) healthLog.Write(minute, context.outputDir, entry->name);
+        });
+    else
+        health.SetMinuteSink(nullptr);
+    healthLog.file.nextTime = 0;
     rtcm2.reset();
     rtcm3.reset();
     rinex.reset();
@@ -183,6 +203,8 @@ void NtripChannel::Stop() {
     if (impl_->receiveThread.joinable()) impl_->receiveThread.join();
     rawEnabled = false;
     textEnabled = false;
+    health.Finish(UtcMs());
+    healthLog.Close();
     // The converter's last epoch waits for a message that will not come.
     if (rinex) rinex->Finish();
     rtcm2.reset();
@@ -209,6 +231,7 @@ int NtripChannel::ClassifyResponse(const char* header) {
 
 void NtripChannel::ProcessBlock(const std::uint8_t* data, int length) {
     if (!entry || !Running()) return;
+    health.OnBytes(length, UtcMs());
     if (entry->tcpPort != 0) impl_->relay.SendToAll(data, length);
     if (!Running()) return;
     SerialHandle serial = impl_->serialPort.load();
@@ -252,9 +275,9 @@ void NtripChannel::WriteRinex(int kind, const char* text, int length, std::int64
         for (int i = 0; i < 3; ++i) {
             rinexFiles[i].Close();
             if (version3 && i == 2) continue;  // one navigation file for every system
-            std::string path = HourlyFileName(context.outputDir, entry->name, time,
-                                              version3 ? "rnx" : kExtensions[i],
-                                              FileNameSuffix(*entry));
+            std::string path =
+                HourlyFileName(context.outputDir, entry->name, time,
+                               version3 ? "rnx" : kExtensions[i], FileNameSuffix(*entry));
             if (version3) path.insert(path.size() - 4, kVersion3Suffixes[i]);
             // A file that cannot be opened stays absent until the next hour.
             if (!rinexFiles[i].Open(path, FileMode::WriteText)) {
@@ -420,6 +443,7 @@ std::int16_t NtripChannel::Impl::DataLoop(SocketHandle s, const std::uint8_t* fi
             if (!handle(buffer, n)) entry.status = kStatusUnrecognised;
             continue;
         }
+        ch.health.Poll(UtcMs());
         const std::int16_t failure = ReceiveFailureStatus();
         if (n < 0 && ++failures < timing.dataFailures) continue;
         entry.status = failure;

@@ -25,6 +25,8 @@ struct CliOptions {
     std::optional<std::uint16_t> tcpStart;
 
     std::optional<double> duration;  // run
+    std::optional<double> health;    // run: seconds between health lines
+    bool scan = false;               // convert: message inventory and station
     int format = 3;                  // convert
     std::optional<std::string> name;
     bool text = false;
