@@ -240,10 +240,14 @@ void NtripChannel::ProcessBlock(const std::uint8_t* data, int length) {
         if (impl_->serialPort.compare_exchange_strong(serial, kInvalidSerial)) CloseSerial(serial);
     }
     if (!Running()) return;
-    if (rtcm2)
-        rtcm2->Input(data, length);
-    else if (rtcm3)
-        rtcm3->Input(data, length);
+    if (rtcm2 || rtcm3) {
+        // The decoder tells the health of every message it sees.
+        const auto hold = health.Hold();
+        if (rtcm2)
+            rtcm2->Input(data, length);
+        else
+            rtcm3->Input(data, length);
+    }
     if (!Running()) return;
     if (rinex) rinex->Input(data, length);
     if (!Running()) return;

@@ -32,7 +32,10 @@ void StreamHealth::Reset(const Limits& limits, bool streamClock, std::int64_t re
     s_ = State{};
     s_.limits = limits;
     s_.streamClock = streamClock;
-    s_.referenceMs = s_.nowMs = referenceMs;
+    s_.referenceMs = referenceMs;
+    SetNow(referenceMs);
+    epochReference = EpochReference{};
+    for (std::string& m : stationMessages) m.clear();
 }
 
 void StreamHealth::SetMinuteSink(std::function<void(const HealthMinute&)> sink) {
@@ -40,19 +43,25 @@ void StreamHealth::SetMinuteSink(std::function<void(const HealthMinute&)> sink) 
     minuteSink_ = std::move(sink);
 }
 
-HealthSecond& StreamHealth::Second(std::int64_t nowMs) {
+HealthSecond& StreamHealth::Second() {
     if (!s_.history) s_.history.reset(new HealthSecond[kHistorySeconds]);
-    const std::int64_t second = FloorDiv(nowMs, 1000);
-    HealthSecond& h = s_.history[static_cast<std::size_t>(
-        ((second % kHistorySeconds) + kHistorySeconds) % kHistorySeconds)];
-    if (h.second != second) h = HealthSecond{second};
+    HealthSecond& h = s_.history[s_.secondSlot];
+    if (h.second != s_.nowSecond) h = HealthSecond{s_.nowSecond};
     return h;
 }
 
-void StreamHealth::AdvanceTo(std::int64_t nowMs) {
+void StreamHealth::SetNow(std::int64_t nowMs) {
     s_.nowMs = nowMs;
+    s_.nowSecond = FloorDiv(nowMs, 1000);
+    s_.nowMinute = FloorDiv(nowMs, kMinuteMs);
+    s_.secondSlot = static_cast<std::size_t>(((s_.nowSecond % kHistorySeconds) + kHistorySeconds) %
+                                             kHistorySeconds);
+}
+
+void StreamHealth::AdvanceTo(std::int64_t nowMs) {
+    if (nowMs != s_.nowMs) SetNow(nowMs);
     if (!minuteSink_) return;
-    const std::int64_t minuteStart = FloorDiv(nowMs, kMinuteMs) * kMinuteMs;
+    const std::int64_t minuteStart = s_.nowMinute * kMinuteMs;
     if (s_.minuteStartMs == 0) s_.minuteStartMs = minuteStart;
     // An hour without any call is not written minute by minute.
     if (minuteStart - s_.minuteStartMs > 60 * kMinuteMs) {
@@ -120,7 +129,7 @@ void StreamHealth::OnBytes(int n, std::int64_t nowMs) {
     }
     s_.bytes += static_cast<std::uint64_t>(n);
     s_.minute.bytes += static_cast<std::uint64_t>(n);
-    Second(nowMs).bytes += static_cast<std::uint32_t>(n);
+    Second().bytes += static_cast<std::uint32_t>(n);
 }
 
 void StreamHealth::Poll(std::int64_t nowMs) {
@@ -156,9 +165,8 @@ std::int64_t StreamHealth::GapLimitMs() const {
 }
 
 void StreamHealth::OnMessage(int type, std::int64_t epochMs) {
-    std::lock_guard lock(mutex_);
     if (s_.streamClock && epochMs != kNoEpoch) {
-        if (epochMs > s_.nowMs) AdvanceTo(epochMs);
+        if (s_.lastEpochMs == kNoEpoch || epochMs > s_.nowMs) AdvanceTo(epochMs);
         s_.referenceMs = epochMs;
     }
     // On the stream clock, messages before the first epoch have no time yet.
@@ -174,7 +182,7 @@ void StreamHealth::OnMessage(int type, std::int64_t epochMs) {
         ++t.count;
         t.lastMs = now;
         if (t.firstMs == 0) t.firstMs = now;
-        const std::int64_t minute = FloorDiv(now, kMinuteMs);
+        const std::int64_t minute = now == 0 ? 0 : s_.nowMinute;
         if (t.minute != minute) {
             t.lastMinute = t.minute == minute - 1 ? t.thisMinute : 0;
             t.thisMinute = 0;
@@ -195,18 +203,20 @@ void StreamHealth::OnMessage(int type, std::int64_t epochMs) {
     s_.sum += latency;
     s_.sumSquares += latency * latency;
     s_.last = latency;
-    HealthSecond& h = Second(now);
+    HealthSecond& h = Second();
     const float l = static_cast<float>(latency);
     if (h.count == 0 || l < h.min) h.min = l;
     if (h.count == 0 || l > h.max) h.max = l;
     ++h.count;
     h.sum += l;
     h.sumSquares += l * l;
-    LatencyStats& m = s_.minute.latency;
-    if (m.count == 0 || latency < m.min) m.min = latency;
-    if (m.count == 0 || latency > m.max) m.max = latency;
-    ++m.count;
-    s_.minuteSum += latency;
+    if (minuteSink_) {
+        LatencyStats& m = s_.minute.latency;
+        if (m.count == 0 || latency < m.min) m.min = latency;
+        if (m.count == 0 || latency > m.max) m.max = latency;
+        ++m.count;
+        s_.minuteSum += latency;
+    }
 
     if (epochMs == s_.lastEpochMs) return;
     ++s_.epochs;
@@ -229,7 +239,6 @@ void StreamHealth::OnMessage(int type, std::int64_t epochMs) {
 }
 
 void StreamHealth::OnStation(const StationDescription& station) {
-    std::lock_guard lock(mutex_);
     StationDescription& s = s_.station;
     s.id = station.id;
     if (station.hasPosition) {

@@ -103,6 +103,9 @@ public:
 
     // A block of `n` bytes arrived at `nowMs`.
     void OnBytes(int n, std::int64_t nowMs);
+    // Held by the feeding thread around OnMessage and OnStation (once a
+    // block, not once a message); not needed while no other thread reads.
+    std::unique_lock<std::mutex> Hold() const { return std::unique_lock<std::mutex>(mutex_); }
     // A message of `type` in the last block; `epochMs` is its observation
     // epoch in UTC, or kNoEpoch for messages without one.
     void OnMessage(int type, std::int64_t epochMs);
@@ -115,6 +118,19 @@ public:
     // The time near which the week or day of an epoch field is resolved:
     // the last receive time (or, on the stream clock, the last epoch).
     std::int64_t ReferenceMs() const { return s_.referenceMs; }
+
+    // What the feeding thread derives from ReferenceMs() to date epochs,
+    // kept here so that it is worked out once a block, not once a message.
+    struct EpochReference {
+        std::int64_t utcMs = -1;          // the ReferenceMs() it was made for
+        std::int64_t leapMs = 0;          // GPS - UTC
+        std::int64_t gpsWeekStartMs = 0;  // GPS week start near it, GPS scale, since 1970
+        std::int64_t dayStartMs = 0;      // UTC day start
+    };
+    EpochReference epochReference;  // feeding thread only
+    // The last station messages (1005-1008, 1033) read, so that a repeated
+    // one is not read again. Feeding thread only.
+    std::string stationMessages[5];
 
     HealthSnapshot Snapshot(std::int64_t nowMs) const;
     // Events that ended after the first `from` (events are numbered from 0);
@@ -138,6 +154,8 @@ private:
         Limits limits;
         bool streamClock = false;
         std::int64_t nowMs = 0;
+        std::int64_t nowSecond = 0, nowMinute = 0;  // nowMs in seconds and minutes
+        std::size_t secondSlot = 0;                 // index of nowSecond in history
         std::int64_t referenceMs = 0;
         std::int64_t lastBytesMs = 0;  // 0: no bytes yet
         std::uint64_t bytes = 0;
@@ -162,11 +180,12 @@ private:
         std::int64_t outageCountedToMs = 0;
     };
 
+    void SetNow(std::int64_t nowMs);
     void AdvanceTo(std::int64_t nowMs);
     void CloseMinute();
     void AddEvent(HealthEvent::Kind kind, std::int64_t startMs, std::int64_t endMs);
     void CountOutage(std::int64_t fromMs, std::int64_t toMs);
-    HealthSecond& Second(std::int64_t nowMs);
+    HealthSecond& Second();
     std::int64_t GapLimitMs() const;
 
     mutable std::mutex mutex_;

@@ -370,8 +370,9 @@ TEST(Cli, ConvertScanCountsEveryMessageTypeAndNamesTheStation) {
             EXPECT_NE(r.out.find("\nposition\t"), std::string::npos) << r.out;
         else
             EXPECT_NE(std::string(name).find("javad"), std::string::npos) << r.out;
-        if (std::string(name).find("pyrtcm") != std::string::npos)
+        if (std::string(name).find("pyrtcm") != std::string::npos) {
             EXPECT_NE(r.out.find("\nreceiver\tSEPT POLARX5\t5.5.0\t3075024\n"), std::string::npos);
+        }
     }
 }
 
