@@ -173,12 +173,17 @@ void StreamHealth::OnMessage(int type, std::int64_t epochMs) {
     const std::int64_t now =
         s_.streamClock && s_.lastEpochMs == kNoEpoch && epochMs == kNoEpoch ? 0 : s_.nowMs;
     if (type >= 0 && type < 4096) {
-        std::int16_t& index = s_.typeIndex[static_cast<std::size_t>(type)];
-        if (index == 0) {
+        std::uint8_t& index = s_.typeIndex[static_cast<std::size_t>(type)];
+        // More than 255 types are more than any stream carries: the rest go
+        // uncounted.
+        if (index == 0 && s_.types.size() < 255) {
             s_.types.push_back(TypeSlot{type, 0, now, now});
-            index = static_cast<std::int16_t>(s_.types.size());
+            index = static_cast<std::uint8_t>(s_.types.size());
         }
-        TypeSlot& t = s_.types[static_cast<std::size_t>(index - 1)];
+    }
+    if (type >= 0 && type < 4096 && s_.typeIndex[static_cast<std::size_t>(type)] != 0) {
+        TypeSlot& t =
+            s_.types[static_cast<std::size_t>(s_.typeIndex[static_cast<std::size_t>(type)] - 1)];
         ++t.count;
         t.lastMs = now;
         if (t.firstMs == 0) t.firstMs = now;

@@ -171,7 +171,7 @@ private:
         std::vector<HealthEvent> events;
         std::int64_t lastOutageEndMs = 0;
         std::vector<TypeSlot> types;
-        std::array<std::int16_t, 4096> typeIndex{};  // 1 + index into types; 0: none
+        std::array<std::uint8_t, 4096> typeIndex{};  // 1 + index into types; 0: none
         std::unique_ptr<HealthSecond[]> history;     // kHistorySeconds, made at the first block
         StationDescription station;
         std::int64_t minuteStartMs = 0;  // health-log minute in progress; 0: none yet
