@@ -3,6 +3,7 @@
 // frames can be sent as if observed just now.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
