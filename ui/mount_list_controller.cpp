@@ -279,8 +279,10 @@ void MountListController::BeginOutputsEdit(int row) {
     const MountpointEntry* e = model_->Entry(row);
     if (e->formatVersion < 3.0f) {
         while (editor_->count() > 2) editor_->removeItem(editor_->count() - 1);
-    } else if (editor_->count() < 3) {
-        editor_->addItem(QStringLiteral("RNX"));
+    } else {
+        // RINEX and the health log (item n is bit n of the outputs).
+        if (editor_->count() < 3) editor_->addItem(QStringLiteral("RNX"));
+        if (editor_->count() < 4) editor_->addItem(QStringLiteral("STA"));
     }
     editor_->editRow = row;
     editor_->SetCheckBits(e->outputs);

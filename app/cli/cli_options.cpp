@@ -46,14 +46,18 @@ std::string CliUsage() {
            "  list                        list the mountpoints of both casters\n"
            "  auth                        ask the built-in caster to accept the built-in "
            "credentials\n"
-           "  run [MOUNT ...] [--duration SECONDS]\n"
+           "  run [MOUNT ...] [--duration SECONDS] [--health SECONDS]\n"
            "                              stream the named (or the remembered) mountpoints;\n"
+           "                              --health: a health line per mountpoint every SECONDS\n"
            "                              MOUNT is NAME[@CASTER][:tcp][:tcp=OFF][:com=N]"
            "[:out=LETTERS]\n"
            "  convert FILE [--format 2|3] [--name NAME] [--text] [--rinex] [--raw]\n"
            "               [--rinex-version 2|3] [--time \"YYYY-MM-DD HH:MM:SS\"] [--codes]\n"
+           "               [--scan]\n"
            "                              feed a recorded stream through the outputs and\n"
-           "                              count its messages by RTCM number (--codes: by code)\n"
+           "                              count its messages by RTCM number (--codes: by code;\n"
+           "                              --scan: every message type with its times, and the\n"
+           "                              station)\n"
            "\n"
            "Options:\n"
            "  --host HOST                 built-in caster host (default " CORVANE_BUILTIN_HOST
@@ -82,11 +86,12 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& argume
         duration("duration", "", "SECONDS"), format("format", "", "2|3"), name("name", "", "NAME"),
         text("text"), rinex("rinex"), raw("raw"), time("time", "", "TIME"), codes("codes"),
         help("help"), version("version"), ntrip1("ntrip1"),
-        rinexVersion("rinex-version", "", "2|3"), relayLoopback("relay-loopback");
+        rinexVersion("rinex-version", "", "2|3"), relayLoopback("relay-loopback"),
+        health("health", "", "SECONDS"), scan("scan");
     p.addOptions({host,      port,     caster2,  user,   password, purpose,      outDir,
                   serialMap, tcpStart, duration, format, name,     text,         rinex,
                   raw,       time,     codes,    help,   version,  rinexVersion, relayLoopback,
-                  ntrip1});
+                  ntrip1,    health,   scan});
 
     QStringList list{QStringLiteral("corvane-cli")};
     for (const auto& a : arguments) list << QString::fromStdString(a);
@@ -158,6 +163,13 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& argume
         if (!ok || !std::isfinite(d) || d < 0) return bad("--duration", p.value(duration));
         o.duration = d;
     }
+    if (p.isSet(health)) {
+        bool ok = false;
+        const double d = p.value(health).toDouble(&ok);
+        if (!ok || !std::isfinite(d) || d <= 0) return bad("--health", p.value(health));
+        o.health = d;
+    }
+    o.scan = p.isSet(scan);
     if (p.isSet(format)) {
         if (!ParseNumber(p.value(format), 2, 3, &n))
             return bad("--format (2 or 3)", p.value(format));
@@ -191,14 +203,15 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& argume
         *error = "unknown command '" + o.command + "'";
         return std::nullopt;
     }
-    if (o.duration && !isRun) {
-        *error = "--duration belongs to the run command";
+    if ((o.duration || o.health) && !isRun) {
+        *error = "--duration and --health belong to the run command";
         return std::nullopt;
     }
     if (!isConvert && (p.isSet(format) || o.name || o.text || o.rinex || o.raw || o.time ||
-                       o.codes || o.rinexVersion)) {
-        *error = "--format, --name, --text, --rinex, --rinex-version, --raw, --time and --codes "
-                 "belong to the convert command";
+                       o.codes || o.rinexVersion || o.scan)) {
+        *error =
+            "--format, --name, --text, --rinex, --rinex-version, --raw, --time, --codes and "
+            "--scan belong to the convert command";
         return std::nullopt;
     }
     if ((o.command == "list" || o.command == "auth") && !o.args.empty()) {

@@ -27,6 +27,8 @@ struct CliOptions {
     bool relayLoopback = false;  // relays listen on 127.0.0.1 instead of every interface
 
     std::optional<double> duration;  // run
+    std::optional<double> health;    // run: seconds between health lines
+    bool scan = false;               // convert: message inventory and station
     int format = 3;                  // convert
     std::optional<std::string> name;
     bool text = false;

@@ -220,7 +220,7 @@ void MountListTest::outputsEditorItemsByVersion_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("items");
     QTest::newRow("2.3") << "ALPHA" << QStringList{"BIN", "DEC"};
-    QTest::newRow("3.0") << "BRAVO" << QStringList{"BIN", "DEC", "RNX"};
+    QTest::newRow("3.0") << "BRAVO" << QStringList{"BIN", "DEC", "RNX", "STA"};
 }
 
 void MountListTest::outputsEditorItemsByVersion() {
@@ -266,15 +266,15 @@ void MountListTest::outputsEditorWritesTheBitsWhenClosed() {
     QCOMPARE(Entry(row)->outputs, 2);  // not before it closes
     click(1, Qt::RightButton);         // something ticked: clears all
     QCOMPARE(editor->CheckBits(), 0u);
-    click(1, Qt::RightButton);  // nothing ticked: all three
-    QCOMPARE(editor->CheckBits(), 7u);
+    click(1, Qt::RightButton);  // nothing ticked: all four
+    QCOMPARE(editor->CheckBits(), 15u);
     QVERIFY(editor->PopupOpen());
-    QCOMPARE(editor->ClosedText(), QString("BDR"));
+    QCOMPARE(editor->ClosedText(), QString("BDRH"));
     // Escape closes it; the bits reach the record and the cell.
     QTest::keyClick(view, Qt::Key_Escape);
     QVERIFY(test::WaitFor([&] { return !editor->PopupOpen(); }));
-    QCOMPARE(Entry(row)->outputs, 7);
-    QCOMPARE(Cell(row, 5), QString("BDR"));
+    QCOMPARE(Entry(row)->outputs, 15);
+    QCOMPARE(Cell(row, 5), QString("BDRH"));
     QCOMPARE(editor->editRow, -1);
     QVERIFY(editor->isHidden());
 }
