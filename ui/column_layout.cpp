@@ -7,7 +7,7 @@ std::vector<int> MountListColumnWidths(int listWidth) {
     const long l = listWidth - 21;
     std::vector<int> widths;
     // 저장 fills the last 48 parts.
-    for (long p : {104, 34, 44, 46, 44, -1, 44}) {
+    for (long p : {116, 32, 42, 44, 42, -1, 40}) {
         if (p < 0) {
             widths.push_back(-1);
             continue;

@@ -37,8 +37,8 @@ void EcefToGeodetic(double x, double y, double z, double* lat, double* lon, doub
 }
 
 QString Cell(const QString& text, bool header = false) {
-    return header ? QStringLiteral("<th align=right>&nbsp;%1&nbsp;</th>").arg(text)
-                  : QStringLiteral("<td align=right>&nbsp;%1&nbsp;</td>").arg(text);
+    return header ? QStringLiteral("<th align=right>&nbsp;&nbsp;%1</th>").arg(text)
+                  : QStringLiteral("<td align=right>&nbsp;&nbsp;%1</td>").arg(text);
 }
 
 QString StatsRow(const QString& name, const LatencyStats& s) {
@@ -87,8 +87,11 @@ HealthPane::HealthPane(QWidget* cover) : QWidget(cover) {
     events_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     events_->setSelectionBehavior(QAbstractItemView::SelectRows);
     events_->setWordWrap(false);
-    events_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    events_->horizontalHeader()->setStretchLastSection(true);
+    const QFontMetrics fm = events_->fontMetrics();
+    events_->horizontalHeader()->setStretchLastSection(false);
+    events_->setColumnWidth(0, fm.horizontalAdvance(QStringLiteral("중단")) + 24);
+    events_->setColumnWidth(1, fm.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 24);
+    events_->setColumnWidth(2, fm.horizontalAdvance(QStringLiteral("00000.0 s")) + 24);
     events_->verticalHeader()->setDefaultSectionSize(events_->fontMetrics().height() + 4);
     auto* eventsTitle = new QLabel(QStringLiteral("끊김과 중단"), this);
     eventsTitle->setFont(bold);
