@@ -1,6 +1,7 @@
 #include "ui/health_texts.h"
 
 #include <QDateTime>
+#include <cmath>
 
 #include "rtcm/message_codes.h"
 
@@ -12,6 +13,13 @@ QString SecondsText(double seconds, int decimals) {
 
 QString LocalTimeText(std::int64_t ms) {
     return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString CompactSecondsText(double seconds) {
+    const double a = std::fabs(seconds);
+    if (a < 100) return SecondsText(seconds, 1);
+    if (a < 1000) return SecondsText(seconds, 0);
+    return QStringLiteral("%1분").arg(seconds / 60, 0, 'f', 0);
 }
 
 LatencyCell LatencyCellOf(const HealthSnapshot& health) {
@@ -32,7 +40,7 @@ LatencyCell LatencyCellOf(const HealthSnapshot& health) {
         cell.toolTip = withRecent(QStringLiteral("끊김: 관측 메시지가 오지 않습니다"));
         cell.marked = true;
     } else if (health.total.count > 0) {
-        cell.text = SecondsText(health.lastLatency, 1);
+        cell.text = CompactSecondsText(health.lastLatency);
         cell.marked = health.lastLatency > kLatencyWarningSeconds;
         cell.toolTip = withRecent(
             cell.marked ? QStringLiteral("지연: %1초를 넘습니다").arg(kLatencyWarningSeconds)

@@ -23,6 +23,8 @@ LatencyCell LatencyCellOf(const HealthSnapshot& health);
 
 // Seconds with `decimals` decimals and the unit: "1.50 s".
 QString SecondsText(double seconds, int decimals);
+// Seconds as the narrow 지연 cell shows them: "1.5 s", "120 s", "17분".
+QString CompactSecondsText(double seconds);
 // A time in milliseconds since 1970 as local "yyyy-MM-dd HH:mm:ss".
 QString LocalTimeText(std::int64_t ms);
 

@@ -508,6 +508,7 @@ void MountListTest::latencyCellMarksLateGapAndOutage() {
     const Case cases[] = {
         {1500, last + 500, "1.5 s", false},
         {7000, last + 500, "7.0 s", true},
+        {120300, last + 500, "120 s", true},  // fits the narrow cell
         {1500, last + 8000, "끊김", true},   // no epoch for 8 s, bytes 8 s old
         {1500, last + 25000, "중단", true},  // no bytes for 25 s
     };
