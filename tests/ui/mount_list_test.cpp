@@ -487,6 +487,10 @@ void MountListTest::latencyCellMarksLateGapAndOutage() {
     MountListModel* rows = dlg->MountRows();
     NtripChannel channel(nullptr, ChannelContext{});
     Entry(row)->channel = &channel;
+    struct Detach {
+        MountpointEntry* entry;
+        ~Detach() { entry->channel = nullptr; }
+    } detach{Entry(row)};
     constexpr std::int64_t t0 = 1'800'000'000'000;
     // Ten epochs a second apart, observed `latencyMs` before they arrive.
     auto feed = [&](int latencyMs) {
