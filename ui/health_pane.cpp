@@ -124,7 +124,7 @@ void HealthPane::ShowNotRunning() {
     eventsShown_ = static_cast<std::size_t>(-1);
 }
 
-void HealthPane::ShowHealth(const HealthSnapshot& h) {
+void HealthPane::ShowHealth(const HealthSnapshot& h, bool latencyMeasured) {
     state_->setText(h.inOutage ? QStringLiteral("상태: 중단 (20초 넘게 받은 데이터 없음)")
                     : h.inGap ? QStringLiteral("상태: 끊김 (관측 메시지 없음)")
                     : h.total.count > 0 && h.lastLatency > kLatencyWarningSeconds
@@ -133,7 +133,9 @@ void HealthPane::ShowHealth(const HealthSnapshot& h) {
                               .arg(kLatencyWarningSeconds)
                     : h.total.count > 0
                         ? QStringLiteral("상태: 정상, 지연 %1").arg(SecondsText(h.lastLatency, 1))
-                        : QStringLiteral("상태: 관측 메시지를 기다립니다"));
+                    : latencyMeasured
+                        ? QStringLiteral("상태: 관측 메시지를 기다립니다")
+                        : QStringLiteral("상태: 수신 중 (RTCM 2: 지연은 재지 않습니다)"));
 
     const StationDescription& s = h.station;
     QString station = QStringLiteral("<table cellspacing=0>");

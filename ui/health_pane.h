@@ -24,8 +24,9 @@ public:
     // Made hidden, over `cover` (its parent).
     explicit HealthPane(QWidget* cover);
 
-    // Shows the health of the inspected channel.
-    void ShowHealth(const HealthSnapshot& health);
+    // Shows the health of the inspected channel; `latencyMeasured` is false
+    // for RTCM 2 streams, whose messages are not dated.
+    void ShowHealth(const HealthSnapshot& health, bool latencyMeasured = true);
     // No running channel: says so and empties the rest.
     void ShowNotRunning();
 

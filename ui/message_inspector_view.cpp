@@ -252,7 +252,7 @@ void MessageInspectorView::RefreshHealth(std::int64_t nowMs) {
     }
     const HealthSnapshot health = channel->health.Snapshot(nowMs);
     ShowCounts(&health);
-    if (!pane_->isHidden()) pane_->ShowHealth(health);
+    if (!pane_->isHidden()) pane_->ShowHealth(health, treeVersion_ == 3);
 }
 
 void MessageInspectorView::SetCount(QTreeWidgetItem* item, long count, bool known) {
