@@ -261,7 +261,7 @@ void NtripChannel::Stop() {
     if (impl_->receiveThread.joinable()) impl_->receiveThread.join();
     rawEnabled = false;
     textEnabled = false;
-    health.Finish(UtcMs());
+    if (healthEnabled) health.Finish(UtcMs());
     healthLog.Close();
     // The converter's last epoch waits for a message that will not come.
     if (rinex) rinex->Finish();
@@ -290,7 +290,7 @@ int NtripChannel::ClassifyResponse(const char* header) {
 
 void NtripChannel::ProcessBlock(const std::uint8_t* data, int length) {
     if (!entry || !Running()) return;
-    health.OnBytes(length, UtcMs());
+    if (healthEnabled) health.OnBytes(length, UtcMs());
     if (entry->tcpPort != 0) impl_->relay.SendToAll(data, length);
     if (!Running()) return;
     SerialHandle serial = impl_->serialPort.load();
@@ -307,7 +307,8 @@ void NtripChannel::ProcessBlock(const std::uint8_t* data, int length) {
             const int piece = std::min(kBlockBytes, length - at);
             if (decoder) {
                 // The decoder tells the health of every message it sees.
-                const auto hold = health.Hold();
+                std::unique_lock<std::mutex> hold;
+                if (healthEnabled) hold = health.Hold();
                 decoder->Input(data + at, piece);
             }
             if (!Running()) return;
@@ -512,7 +513,7 @@ std::int16_t NtripChannel::Impl::DataLoop(SocketHandle s, const std::uint8_t* fi
             if (!handle(stream.get(), n)) entry.status = kStatusUnrecognised;
             continue;
         }
-        ch.health.Poll(UtcMs());
+        if (ch.healthEnabled) ch.health.Poll(UtcMs());
         const std::int16_t failure = ReceiveFailureStatus();
         if (n < 0 && ++failures < timing.dataFailures) continue;
         entry.status = failure;

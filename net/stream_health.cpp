@@ -47,15 +47,32 @@ HealthSecond& StreamHealth::Second() {
     if (!s_.history) s_.history.reset(new HealthSecond[kHistorySeconds]);
     HealthSecond& h = s_.history[s_.secondSlot];
     if (h.second != s_.nowSecond) h = HealthSecond{s_.nowSecond};
+    s_.second = &h;
     return h;
 }
 
 void StreamHealth::SetNow(std::int64_t nowMs) {
+    FlushRun();  // into the second and minute it belongs to
+    const std::int64_t minute = s_.nowMinute;
     s_.nowMs = nowMs;
     s_.nowSecond = FloorDiv(nowMs, 1000);
     s_.nowMinute = FloorDiv(nowMs, kMinuteMs);
     s_.secondSlot = static_cast<std::size_t>(((s_.nowSecond % kHistorySeconds) + kHistorySeconds) %
                                              kHistorySeconds);
+    if (s_.history) Second();
+    if (s_.nowMinute != minute) RollTypeMinutes();
+}
+
+void StreamHealth::RollTypeMinutes() {
+    for (TypeSlot& t : s_.types) {
+        if (s_.nowMinute == t.minute + 1) {
+            t.atPreviousMinute = t.atMinute;
+            t.atMinute = t.count;
+        } else if (s_.nowMinute != t.minute) {
+            t.atPreviousMinute = t.atMinute = t.count;
+        }
+        t.minute = s_.nowMinute;
+    }
 }
 
 void StreamHealth::AdvanceTo(std::int64_t nowMs) {
@@ -86,6 +103,7 @@ void StreamHealth::CountOutage(std::int64_t fromMs, std::int64_t toMs) {
 }
 
 void StreamHealth::CloseMinute() {
+    FlushRun();
     const std::int64_t end = s_.minuteStartMs + kMinuteMs;
     // A silence already long enough to be an outage counts up to the
     // minute's end.
@@ -95,6 +113,11 @@ void StreamHealth::CloseMinute() {
     HealthMinute& m = s_.minute;
     m.startMs = s_.minuteStartMs;
     if (m.latency.count > 0) m.latency.mean = s_.minuteSum / static_cast<double>(m.latency.count);
+    m.types.clear();
+    for (TypeSlot& t : s_.types) {
+        if (t.count != t.atLogMinute) m.types.push_back(t.type);
+        t.atLogMinute = t.count;
+    }
     std::sort(m.types.begin(), m.types.end());
     minuteSink_(m);
     m = HealthMinute{};
@@ -139,6 +162,7 @@ void StreamHealth::Poll(std::int64_t nowMs) {
 
 void StreamHealth::Finish(std::int64_t nowMs) {
     std::lock_guard lock(mutex_);
+    FlushRun();
     if (!s_.streamClock) {
         AdvanceTo(nowMs);
         if (s_.lastBytesMs != 0 && nowMs - s_.lastBytesMs > s_.limits.outageMs) {
@@ -164,66 +188,49 @@ std::int64_t StreamHealth::GapLimitMs() const {
     return limit;
 }
 
-void StreamHealth::OnMessage(int type, std::int64_t epochMs) {
-    if (s_.streamClock && epochMs != kNoEpoch) {
-        if (s_.lastEpochMs == kNoEpoch || epochMs > s_.nowMs) AdvanceTo(epochMs);
-        s_.referenceMs = epochMs;
-    }
-    // On the stream clock, messages before the first epoch have no time yet.
-    const std::int64_t now =
-        s_.streamClock && s_.lastEpochMs == kNoEpoch && epochMs == kNoEpoch ? 0 : s_.nowMs;
-    if (type >= 0 && type < 4096) {
-        std::uint8_t& index = s_.typeIndex[static_cast<std::size_t>(type)];
-        // More than 255 types are more than any stream carries: the rest go
-        // uncounted.
-        if (index == 0 && s_.types.size() < 255) {
-            s_.types.push_back(TypeSlot{type, 0, now, now});
-            index = static_cast<std::uint8_t>(s_.types.size());
-        }
-    }
-    if (type >= 0 && type < 4096 && s_.typeIndex[static_cast<std::size_t>(type)] != 0) {
-        TypeSlot& t =
-            s_.types[static_cast<std::size_t>(s_.typeIndex[static_cast<std::size_t>(type)] - 1)];
-        ++t.count;
-        t.lastMs = now;
-        if (t.firstMs == 0) t.firstMs = now;
-        const std::int64_t minute = now == 0 ? 0 : s_.nowMinute;
-        if (t.minute != minute) {
-            t.lastMinute = t.minute == minute - 1 ? t.thisMinute : 0;
-            t.thisMinute = 0;
-            t.minute = minute;
-        }
-        ++t.thisMinute;
-        if (minuteSink_ && t.logMinuteMs != s_.minuteStartMs) {
-            t.logMinuteMs = s_.minuteStartMs;
-            s_.minute.types.push_back(type);
-        }
-    }
-    if (epochMs == kNoEpoch) return;
+void StreamHealth::NewType(int type, std::int64_t now) {
+    // More than 255 types are more than any stream carries: the rest go
+    // uncounted.
+    if (type < 0 || type >= 4096 || s_.types.size() >= 255) return;
+    TypeSlot t;
+    t.type = type;
+    t.count = 1;
+    t.firstMs = t.lastMs = now;
+    t.minute = s_.nowMinute;
+    s_.types.push_back(t);
+    s_.typeIndex[static_cast<std::size_t>(type)] = static_cast<std::uint8_t>(s_.types.size());
+}
 
-    const double latency = static_cast<double>(now - epochMs) / 1000.0;
-    if (s_.count == 0 || latency < s_.min) s_.min = latency;
-    if (s_.count == 0 || latency > s_.max) s_.max = latency;
-    ++s_.count;
-    s_.sum += latency;
-    s_.sumSquares += latency * latency;
-    s_.last = latency;
-    HealthSecond& h = Second();
-    const float l = static_cast<float>(latency);
+void StreamHealth::FlushRun() {
+    const long k = s_.runCount;
+    if (k == 0) return;
+    s_.runCount = 0;
+    const std::int64_t latency = s_.runNowMs - s_.runEpochMs;
+    if (s_.count == 0 || latency < s_.minMs) s_.minMs = latency;
+    if (s_.count == 0 || latency > s_.maxMs) s_.maxMs = latency;
+    s_.count += k;
+    s_.sumMs += k * latency;
+    s_.sumSquaresMs += static_cast<double>(k) * static_cast<double>(latency) *
+                       static_cast<double>(latency);
+    s_.lastMs = latency;
+    HealthSecond& h = s_.second ? *s_.second : Second();
+    const float l = static_cast<float>(latency) * 0.001f;
     if (h.count == 0 || l < h.min) h.min = l;
     if (h.count == 0 || l > h.max) h.max = l;
-    ++h.count;
-    h.sum += l;
-    h.sumSquares += l * l;
+    h.count += static_cast<std::uint32_t>(k);
+    h.sum += static_cast<float>(k) * l;
+    h.sumSquares += static_cast<float>(k) * l * l;
     if (minuteSink_) {
+        const double seconds = static_cast<double>(latency) / 1000.0;
         LatencyStats& m = s_.minute.latency;
-        if (m.count == 0 || latency < m.min) m.min = latency;
-        if (m.count == 0 || latency > m.max) m.max = latency;
-        ++m.count;
-        s_.minuteSum += latency;
+        if (m.count == 0 || seconds < m.min) m.min = seconds;
+        if (m.count == 0 || seconds > m.max) m.max = seconds;
+        m.count += k;
+        s_.minuteSum += static_cast<double>(k) * seconds;
     }
+}
 
-    if (epochMs == s_.lastEpochMs) return;
+void StreamHealth::NewEpoch(std::int64_t now, std::int64_t epochMs) {
     ++s_.epochs;
     ++s_.minute.epochs;
     if (s_.lastEpochMs != kNoEpoch) {
@@ -241,6 +248,21 @@ void StreamHealth::OnMessage(int type, std::int64_t epochMs) {
     }
     s_.lastEpochMs = epochMs;
     s_.lastEpochAtMs = now;
+}
+
+void StreamHealth::OnStreamClockMessage(int type, std::int64_t epochMs) {
+    if (epochMs != kNoEpoch) {
+        if (s_.lastEpochMs == kNoEpoch || epochMs > s_.nowMs) AdvanceTo(epochMs);
+        s_.referenceMs = epochMs;
+    }
+    // Messages before the first epoch have no time yet.
+    const std::int64_t now = s_.lastEpochMs == kNoEpoch && epochMs == kNoEpoch ? 0 : s_.nowMs;
+    CountType(type, now);
+    if (type >= 0 && type < 4096 && s_.typeIndex[static_cast<std::size_t>(type)] != 0) {
+        TypeSlot& t = s_.types[s_.typeIndex[static_cast<std::size_t>(type)] - 1u];
+        if (t.firstMs == 0) t.firstMs = now;
+    }
+    if (epochMs != kNoEpoch) AddLatency(now, epochMs);
 }
 
 void StreamHealth::OnStation(const StationDescription& station) {
@@ -266,12 +288,17 @@ void StreamHealth::OnStation(const StationDescription& station) {
 
 HealthSnapshot StreamHealth::Snapshot(std::int64_t nowMs) const {
     std::lock_guard lock(mutex_);
+    // The pending run belongs in the figures; adding it changes nothing a
+    // reader could tell apart, so a snapshot may do it.
+    const_cast<StreamHealth*>(this)->FlushRun();
     HealthSnapshot r;
     if (s_.streamClock) nowMs = s_.nowMs;
     r.bytes = s_.bytes;
     r.epochs = s_.epochs;
-    r.total = MakeStats(s_.count, s_.sum, s_.sumSquares, s_.min, s_.max);
-    r.lastLatency = s_.last;
+    r.total = MakeStats(s_.count, static_cast<double>(s_.sumMs) / 1000.0, s_.sumSquaresMs / 1e6,
+                        static_cast<double>(s_.minMs) / 1000.0,
+                        static_cast<double>(s_.maxMs) / 1000.0);
+    r.lastLatency = static_cast<double>(s_.lastMs) / 1000.0;
     r.gaps = s_.gaps;
     r.outages = s_.outages;
     r.inOutage =
@@ -283,10 +310,11 @@ HealthSnapshot StreamHealth::Snapshot(std::int64_t nowMs) const {
     const double elapsed = static_cast<double>(nowMs - minute * kMinuteMs) / kMinuteMs;
     for (const TypeSlot& t : s_.types) {
         MessageTypeCount c{t.type, t.count, 0, t.firstMs, t.lastMs};
-        const double previous = t.minute == minute       ? t.lastMinute
-                                : t.minute == minute - 1 ? t.thisMinute
+        const long thisMinute = t.count - t.atMinute;
+        const double previous = t.minute == minute       ? t.atMinute - t.atPreviousMinute
+                                : t.minute == minute - 1 ? thisMinute
                                                          : 0;
-        const double current = t.minute == minute ? t.thisMinute : 0;
+        const double current = t.minute == minute ? thisMinute : 0;
         c.perMinute = previous * (1.0 - elapsed) + current;
         r.types.push_back(c);
     }

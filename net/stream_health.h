@@ -107,8 +107,17 @@ public:
     // block, not once a message); not needed while no other thread reads.
     std::unique_lock<std::mutex> Hold() const { return std::unique_lock<std::mutex>(mutex_); }
     // A message of `type` in the last block; `epochMs` is its observation
-    // epoch in UTC, or kNoEpoch for messages without one.
-    void OnMessage(int type, std::int64_t epochMs);
+    // epoch in UTC, or kNoEpoch for messages without one. Called for every
+    // message of the stream: the common case (a known type, an epoch already
+    // seen) is a handful of additions, here inline.
+    void OnMessage(int type, std::int64_t epochMs) {
+        if (s_.streamClock) {
+            OnStreamClockMessage(type, epochMs);
+            return;
+        }
+        CountType(type, s_.nowMs);
+        if (epochMs != kNoEpoch) AddLatency(s_.nowMs, epochMs);
+    }
     void OnStation(const StationDescription& station);
     // Notes the passing of time without data (minutes of the health log).
     void Poll(std::int64_t nowMs);
@@ -126,6 +135,10 @@ public:
         std::int64_t leapMs = 0;          // GPS - UTC
         std::int64_t gpsWeekStartMs = 0;  // GPS week start near it, GPS scale, since 1970
         std::int64_t dayStartMs = 0;      // UTC day start
+        // The last epoch field read of each kind of time field, and its time:
+        // the messages of an epoch share it, so it is resolved once.
+        std::uint32_t lastField[5] = {~0u, ~0u, ~0u, ~0u, ~0u};
+        std::int64_t lastEpochMs[5] = {};
     };
     EpochReference epochReference;  // feeding thread only
     // The last station messages (1005-1008, 1033) read, so that a repeated
@@ -146,9 +159,11 @@ private:
         int type = 0;
         long count = 0;
         std::int64_t firstMs = 0, lastMs = 0;
-        std::int64_t minute = 0;  // minute number of thisMinute
-        std::uint32_t thisMinute = 0, lastMinute = 0;
-        std::int64_t logMinuteMs = -1;  // health-log minute it was last listed in
+        // The count at the start of the minute `minute` and of the one before,
+        // moved on once a minute (not once a message) for the rate.
+        std::int64_t minute = 0;
+        long atMinute = 0, atPreviousMinute = 0;
+        long atLogMinute = 0;  // the count when the health log's last minute closed
     };
     struct State {
         Limits limits;
@@ -165,7 +180,13 @@ private:
         std::array<std::int32_t, 15> intervals{};  // recent epoch intervals, ms
         std::size_t intervalCount = 0;
         long count = 0;  // observation messages since the start
-        double sum = 0, sumSquares = 0, min = 0, max = 0, last = 0;
+        // Latencies since the start in milliseconds: exact sums, no division
+        // per message.
+        std::int64_t sumMs = 0, minMs = 0, maxMs = 0, lastMs = 0;
+        double sumSquaresMs = 0;
+        // The run of observation messages not yet in the statistics.
+        std::int64_t runEpochMs = kNoEpoch, runNowMs = 0;
+        long runCount = 0;
         int gaps = 0, outages = 0;
         std::size_t eventCount = 0;  // events ever; events keeps the last kMaxEvents
         std::vector<HealthEvent> events;
@@ -173,12 +194,47 @@ private:
         std::vector<TypeSlot> types;
         std::array<std::uint8_t, 4096> typeIndex{};  // 1 + index into types; 0: none
         std::unique_ptr<HealthSecond[]> history;     // kHistorySeconds, made at the first block
+        HealthSecond* second = nullptr;              // nowSecond's slot of history, once made
         StationDescription station;
         std::int64_t minuteStartMs = 0;  // health-log minute in progress; 0: none yet
         HealthMinute minute;
         double minuteSum = 0;
         std::int64_t outageCountedToMs = 0;
     };
+
+    // The parts of OnMessage: the type's count; an observation's latency
+    // (and, for a new epoch, the epoch); everything on the stream clock.
+    void CountType(int type, std::int64_t now) {
+        if (type >= 0 && type < 4096) {
+            const std::uint8_t index = s_.typeIndex[static_cast<std::size_t>(type)];
+            if (index != 0) {
+                TypeSlot& t = s_.types[index - 1u];
+                ++t.count;
+                t.lastMs = now;
+                return;
+            }
+        }
+        NewType(type, now);
+    }
+    // The messages of one epoch received in one block have one latency: they
+    // are counted as a run and added to the statistics together when the run
+    // ends (FlushRun, before anything reads or moves the clock).
+    void AddLatency(std::int64_t now, std::int64_t epochMs) {
+        if (epochMs == s_.runEpochMs && now == s_.runNowMs) {
+            ++s_.runCount;
+            return;
+        }
+        FlushRun();
+        s_.runEpochMs = epochMs;
+        s_.runNowMs = now;
+        s_.runCount = 1;
+        if (epochMs != s_.lastEpochMs) NewEpoch(now, epochMs);
+    }
+    void FlushRun();
+    void NewType(int type, std::int64_t now);
+    void NewEpoch(std::int64_t now, std::int64_t epochMs);
+    void OnStreamClockMessage(int type, std::int64_t epochMs);
+    void RollTypeMinutes();
 
     void SetNow(std::int64_t nowMs);
     void AdvanceTo(std::int64_t nowMs);

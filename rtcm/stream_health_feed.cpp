@@ -33,6 +33,7 @@ std::int64_t MoscowToUtc(std::int64_t tod) {
 }
 
 void MakeReference(StreamHealth::EpochReference& r, std::int64_t utcMs, int leapSeconds) {
+    r = StreamHealth::EpochReference{};
     r.utcMs = utcMs;
     r.leapMs = std::int64_t{leapSeconds} * 1000;
     const std::int64_t gps = utcMs + r.leapMs;
@@ -40,34 +41,62 @@ void MakeReference(StreamHealth::EpochReference& r, std::int64_t utcMs, int leap
     r.dayStartMs = utcMs / kDayMs * kDayMs;
 }
 
-std::int64_t EpochMs(const std::uint8_t* m, std::size_t n, int number,
-                     const StreamHealth::EpochReference& r) {
-    const std::int64_t gpsReference = r.utcMs + r.leapMs;
-    if (number >= 1001 && number <= 1004) {
-        const auto tow = static_cast<std::int64_t>(getBitsU(m, n, 24, 30));
-        return Nearest(tow, gpsReference, r.gpsWeekStartMs, kWeekMs) - r.leapMs;
-    }
-    if (number >= 1009 && number <= 1012) {
-        const auto tod = static_cast<std::int64_t>(getBitsU(m, n, 24, 27));
-        return Nearest(MoscowToUtc(tod), r.utcMs, r.dayStartMs, kDayMs);
-    }
-    if (number < 1071 || number > 1137 || number % 10 == 0 || number % 10 > 7)
-        return StreamHealth::kNoEpoch;
+// The kinds of epoch field: GPS time of week (legacy, MSM of GPS, Galileo,
+// SBAS, QZSS, NavIC), GLONASS time of day (legacy, MSM) and BeiDou time of week.
+enum EpochField { kGpsLegacy, kGlonassLegacy, kGpsWeek, kGlonassDay, kBeidouWeek, kNoField };
+
+EpochField FieldOf(int number) {
+    if (number >= 1001 && number <= 1004) return kGpsLegacy;
+    if (number >= 1009 && number <= 1012) return kGlonassLegacy;
+    if (number < 1071 || number > 1137 || number % 10 == 0 || number % 10 > 7) return kNoField;
     switch ((number - 1071) / 10) {
-        case 1: {  // GLONASS: day of week (ignored) and ms of the Moscow day
-            const auto tod = static_cast<std::int64_t>(getBitsU(m, n, 27, 27));
-            return Nearest(MoscowToUtc(tod), r.utcMs, r.dayStartMs, kDayMs);
-        }
-        case 5: {  // BeiDou time of week
-            std::int64_t tow = static_cast<std::int64_t>(getBitsU(m, n, 24, 30)) + kBeidouMs;
+        case 1:
+            return kGlonassDay;
+        case 5:
+            return kBeidouWeek;
+        default:
+            return kGpsWeek;
+    }
+}
+
+std::uint32_t ReadField(const std::uint8_t* m, std::size_t n, EpochField field) {
+    switch (field) {
+        case kGlonassLegacy:
+            return static_cast<std::uint32_t>(getBitsU(m, n, 24, 27));
+        case kGlonassDay:  // day of week (ignored) and ms of the Moscow day
+            return static_cast<std::uint32_t>(getBitsU(m, n, 27, 27));
+        default:
+            return static_cast<std::uint32_t>(getBitsU(m, n, 24, 30));
+    }
+}
+
+std::int64_t ResolveField(std::uint32_t value, EpochField field,
+                          const StreamHealth::EpochReference& r) {
+    const std::int64_t gpsReference = r.utcMs + r.leapMs;
+    switch (field) {
+        case kGlonassLegacy:
+        case kGlonassDay:
+            return Nearest(MoscowToUtc(value), r.utcMs, r.dayStartMs, kDayMs);
+        case kBeidouWeek: {
+            std::int64_t tow = std::int64_t{value} + kBeidouMs;
             if (tow >= kWeekMs) tow -= kWeekMs;
             return Nearest(tow, gpsReference, r.gpsWeekStartMs, kWeekMs) - r.leapMs;
         }
-        default: {  // GPS, Galileo, SBAS, QZSS, NavIC: GPS time of week
-            const auto tow = static_cast<std::int64_t>(getBitsU(m, n, 24, 30));
-            return Nearest(tow, gpsReference, r.gpsWeekStartMs, kWeekMs) - r.leapMs;
-        }
+        default:
+            return Nearest(value, gpsReference, r.gpsWeekStartMs, kWeekMs) - r.leapMs;
     }
+}
+
+std::int64_t EpochMs(const std::uint8_t* m, std::size_t n, int number,
+                     StreamHealth::EpochReference& r) {
+    const EpochField field = FieldOf(number);
+    if (field == kNoField) return StreamHealth::kNoEpoch;
+    const std::uint32_t value = ReadField(m, n, field);
+    if (value != r.lastField[field]) {
+        r.lastField[field] = value;
+        r.lastEpochMs[field] = ResolveField(value, field, r);
+    }
+    return r.lastEpochMs[field];
 }
 
 std::string Text(const std::uint8_t* m, std::size_t n, std::size_t pos, std::size_t count) {

@@ -103,6 +103,7 @@ int RunConvertCommand(CliSession& session) {
         o.time, o.rinexVersion.value_or(session.app.settings.rinexVersion));
     ChannelContext context = session.app.MakeChannelContext(&outputs);
     context.outputFailed = ReportOutputFailure;
+    context.healthRead = o.scan;
     // A conversion that lost bytes of its files has failed.
     bool bytesLost = false;
     context.outputWrites = [&bytesLost](const MountpointEntry& e, const OutputWriteEpisode& w) {
