@@ -9,7 +9,7 @@ namespace corvane {
 
 std::unique_ptr<StreamDecoder> StandardChannelOutputs::CreateDecoder(int rtcmVersion,
                                                                      NtripChannel& owner) const {
-    if (textOnly_ && !owner.textEnabled) return nullptr;
+    if (textOnly_ && !owner.textEnabled && !owner.healthEnabled) return nullptr;
     if (rtcmVersion == 2) return std::make_unique<RTCM2Dec>(&owner);
     if (rtcmVersion == 3) return std::make_unique<RTCM3Dec>(&owner);
     return nullptr;

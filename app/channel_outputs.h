@@ -16,7 +16,8 @@ public:
     // clock, as for a live stream.
     // `rinexVersion`: 2 or 3, the RINEX files the converter writes.
     // `textOnly`: a decoder only for a channel that writes the decoded-text
-    // log, where nothing else reads decoded messages (the command line's run).
+    // log or whose health is read, where nothing else reads decoded messages
+    // (the command line's run).
     explicit StandardChannelOutputs(std::optional<std::int64_t> rinexStart = std::nullopt,
                                     int rinexVersion = 2, bool textOnly = false)
         : rinexStart_(rinexStart), rinexVersion_(rinexVersion), textOnly_(textOnly) {}

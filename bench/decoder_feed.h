@@ -1,6 +1,6 @@
 // What the decoder benchmarks share: a channel with the decoded-text log on
-// or off, writing into a temporary folder, fed a recording in the channel's
-// 2048-byte blocks.
+// or off and the stream health fed or not, writing into a temporary folder,
+// fed a recording in the channel's 2048-byte blocks.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -13,13 +13,31 @@
 
 #include "bench/bench_data.h"
 #include "net/ntrip_channel.h"
+#include "rtcm/bit_reader.h"
+#include "rtcm/stream_health_feed.h"
 
 namespace corvane::bench {
+
+// A receive clock for the recording: 1.5 s after the epoch of its first GPS
+// observation message (as a live stream would be received), so that the
+// epochs of every constellation fall on the same instants. 0 without one.
+inline std::int64_t RecordingClockMs(const std::vector<std::uint8_t>& bytes) {
+    for (std::size_t at = 0; at + 6 <= bytes.size(); ++at) {
+        if (bytes[at] != 0xD3) continue;
+        const std::size_t length = ((bytes[at + 1] & 3u) << 8) | bytes[at + 2];
+        if (at + 3 + length > bytes.size() || length < 8) continue;
+        const std::uint8_t* m = bytes.data() + at + 3;
+        const int number = static_cast<int>(getBitsU(m, length, 0, 12));
+        if (number == 1004 || (number >= 1071 && number <= 1077))
+            return ObservationEpochMs(m, length, number, 1'400'000'000'000, 16) + 1500;
+    }
+    return 0;
+}
 
 // MakeDecoder(NtripChannel&) creates the decoder, sets it on the channel and
 // returns it.
 template <typename MakeDecoder>
-void FeedRecording(benchmark::State& state, const std::string& path, bool textLog,
+void FeedRecording(benchmark::State& state, const std::string& path, bool textLog, bool health,
                    MakeDecoder makeDecoder) {
     const std::vector<std::uint8_t> bytes = ReadBytes(path);
     if (bytes.empty()) {
@@ -36,10 +54,19 @@ void FeedRecording(benchmark::State& state, const std::string& path, bool textLo
     std::snprintf(entry.name, sizeof entry.name, "BENCH");
     channel.entry = &entry;
     channel.textEnabled = textLog;
+    channel.healthEnabled = health;
     StreamDecoder& dec = makeDecoder(channel);
+    const std::int64_t startMs = RecordingClockMs(bytes);
     for (auto _ : state) {
+        std::int64_t clockMs = startMs;
         for (std::size_t at = 0; at < bytes.size(); at += 2048) {
             const std::size_t n = std::min<std::size_t>(2048, bytes.size() - at);
+            // As the channel does: the block's bytes, then its messages under the lock.
+            std::unique_lock<std::mutex> hold;
+            if (health) {
+                channel.health.OnBytes(static_cast<int>(n), clockMs += 100);
+                hold = channel.health.Hold();
+            }
             benchmark::DoNotOptimize(dec.Input(bytes.data() + at, static_cast<int>(n)));
         }
     }
@@ -50,19 +77,21 @@ void FeedRecording(benchmark::State& state, const std::string& path, bool textLo
     fs::remove_all(dir, ec);
 }
 
-// Registers NAME/FILE/TextLogOff and NAME/FILE/TextLogOn for each recording
-// (paths below the shared data folder).
+// Registers NAME/FILE/TextLogOff, NAME/FILE/TextLogOff/Health and
+// NAME/FILE/TextLogOn for each recording (paths below the shared data folder).
 template <typename MakeDecoder>
 void RegisterDecoderBenchmarks(const char* name, const std::vector<std::string>& recordings,
                                MakeDecoder makeDecoder) {
     for (const std::string& relative : recordings) {
-        for (const bool textLog : {false, true}) {
+        for (const int variant : {0, 1, 2}) {
+            const bool textLog = variant == 2, health = variant == 1;
             const std::string label = std::string(name) + "/" +
                                       std::filesystem::path(relative).filename().string() +
-                                      (textLog ? "/TextLogOn" : "/TextLogOff");
-            benchmark::RegisterBenchmark(label.c_str(), [relative, textLog,
+                                      (textLog ? "/TextLogOn" : "/TextLogOff") +
+                                      (health ? "/Health" : "");
+            benchmark::RegisterBenchmark(label.c_str(), [relative, textLog, health,
                                                          makeDecoder](benchmark::State& s) {
-                FeedRecording(s, DataDir() + "/" + relative, textLog, makeDecoder);
+                FeedRecording(s, DataDir() + "/" + relative, textLog, health, makeDecoder);
             })->Unit(benchmark::kMillisecond);
         }
     }

@@ -43,12 +43,13 @@ struct ChannelTiming {
     std::size_t relayBacklogBytes = std::size_t{1} << 20;
     // Milliseconds of one second of ChannelContext::ggaInterval.
     int ggaIntervalUnitMs = 1000;
+    int healthOutageMs = 20000;  // no bytes this long is an outage
 };
 
 struct MountpointEntry;
 
 // The outputs of a channel that can fail to open, for OutputFailed.
-enum class ChannelOutput { Raw, Text, Rinex, Relay, Thread };
+enum class ChannelOutput { Raw, Text, Rinex, Relay, Thread, Health };
 
 // One episode of failed writes of an output.
 struct OutputWriteEpisode {
@@ -71,6 +72,9 @@ struct ChannelContext {
     int receiveBufferBytes = 0;
     // The relay listens on 127.0.0.1 only instead of every interface.
     bool relayLoopback = false;
+    // Someone reads the stream health of every channel (the command line's
+    // health lines), so each channel feeds it even without a health log.
+    bool healthRead = false;
     // Send buffer of each relay client; 0 leaves the system's own (tests
     // make it small, so that a client that does not read fills it quickly).
     int relaySendBufferBytes = 0;

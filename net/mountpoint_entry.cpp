@@ -3,8 +3,9 @@
 namespace corvane {
 
 const char* OutputLetters(std::uint8_t outputs) {
-    static const char* const letters[8] = {"", "B", "D", "BD", "R", "BR", "DR", "BDR"};
-    return letters[outputs & 7];
+    static const char* const letters[16] = {"",  "B",  "D",  "BD",  "R",  "BR",  "DR",  "BDR",
+                                            "H", "BH", "DH", "BDH", "RH", "BRH", "DRH", "BDRH"};
+    return letters[outputs & 15];
 }
 
 int RelayPortNumber(std::uint16_t startPort, std::int32_t sequence) {

@@ -15,8 +15,9 @@ class NtripChannel;
 inline constexpr std::uint8_t kOutputRaw = 1;    // "B": raw recording
 inline constexpr std::uint8_t kOutputText = 2;   // "D": decoded-text log
 inline constexpr std::uint8_t kOutputRinex = 4;  // "R": RINEX conversion
+inline constexpr std::uint8_t kOutputHealth = 8;  // "H": health log
 
-// The letters of an outputs value, in the order B, D, R ("" to "BDR").
+// The letters of an outputs value, in the order B, D, R, H ("" to "BDRH").
 const char* OutputLetters(std::uint8_t outputs);
 
 // Channel status codes.

@@ -41,6 +41,13 @@ constexpr std::intptr_t kEventBitRate = 2;
 constexpr std::intptr_t kEventClients = 4;
 constexpr std::intptr_t kEventDataEnded = 6;
 
+// The computer's UTC clock in milliseconds, for the stream health.
+std::int64_t UtcMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 // Sends the whole text over the transport; false on failure.
 bool SendWhole(Transport& t, std::string_view text) {
     return t.Send(text.data(), static_cast<int>(text.size())) == static_cast<int>(text.size());
@@ -169,7 +176,7 @@ void NtripChannel::PostEvent(std::intptr_t what) {
 }
 
 void NtripChannel::ReportOutputFailure(ChannelOutput output, const std::string& what,
-                                      const std::string& reason) {
+                                       const std::string& reason) {
     if (!entry || !context.outputFailed) return;
     {
         std::lock_guard lock(impl_->failureMutex);
@@ -192,18 +199,32 @@ void NtripChannel::OpenOutputs(MountpointEntry* e) {
         std::lock_guard lock(impl_->watchMutex);
         for (OutputWriteWatch& w : impl_->watches) w.Reset();
     }
-    rawFile.nameSuffix = textFile.nameSuffix = FileNameSuffix(*e);
+    rawFile.nameSuffix = textFile.nameSuffix = healthLog.file.nameSuffix = FileNameSuffix(*e);
     rawFile.onOpenFailed = [this](const std::string& path, const std::string& reason) {
         ReportOutputFailure(ChannelOutput::Raw, path, reason);
     };
     textFile.onOpenFailed = [this](const std::string& path, const std::string& reason) {
         ReportOutputFailure(ChannelOutput::Text, path, reason);
     };
+    healthLog.file.onOpenFailed = [this](const std::string& path, const std::string& reason) {
+        ReportOutputFailure(ChannelOutput::Health, path, reason);
+    };
+    StreamHealth::Limits limits;
+    limits.outageMs = context.timing.healthOutageMs;
+    health.Reset(limits);
+    if (e->outputs & kOutputHealth)
+        health.SetMinuteSink([this](const HealthMinute& minute) {
+            if (entry) healthLog.Write(minute, context.outputDir, entry->name);
+        });
+    else
+        health.SetMinuteSink(nullptr);
+    healthLog.file.nextTime = 0;
     rtcm2.reset();
     rtcm3.reset();
     rinex.reset();
     rawEnabled = (e->outputs & kOutputRaw) != 0;
     textEnabled = (e->outputs & kOutputText) != 0;  // before the decoder, which may ask
+    healthEnabled = (e->outputs & kOutputHealth) != 0 || context.healthRead;
     if (context.outputs) {
         const int version = static_cast<int>(e->formatVersion);
         if (version == 2) rtcm2 = context.outputs->CreateDecoder(version, *this);
@@ -252,6 +273,8 @@ void NtripChannel::Stop() {
     if (impl_->receiveThread.joinable()) impl_->receiveThread.join();
     rawEnabled = false;
     textEnabled = false;
+    if (healthEnabled) health.Finish(UtcMs());
+    healthLog.Close();
     // The converter's last epoch waits for a message that will not come.
     if (rinex) rinex->Finish();
     rtcm2.reset();
@@ -280,6 +303,7 @@ int NtripChannel::ClassifyResponse(const char* header) {
 
 void NtripChannel::ProcessBlock(const std::uint8_t* data, int length) {
     if (!entry || !Running()) return;
+    if (healthEnabled) health.OnBytes(length, UtcMs());
     if (entry->tcpPort != 0) impl_->relay.SendToAll(data, length);
     if (!Running()) return;
     SerialHandle serial = impl_->serialPort.load();
@@ -295,7 +319,12 @@ void NtripChannel::ProcessBlock(const std::uint8_t* data, int length) {
     if (decoder || rinex) {
         for (int at = 0; at < length;) {
             const int piece = std::min(kBlockBytes, length - at);
-            if (decoder) decoder->Input(data + at, piece);
+            if (decoder) {
+                // The decoder tells the health of every message it sees.
+                std::unique_lock<std::mutex> hold;
+                if (healthEnabled) hold = health.Hold();
+                decoder->Input(data + at, piece);
+            }
             if (!Running()) return;
             if (rinex) rinex->Input(data + at, piece);
             if (!Running()) return;
@@ -331,9 +360,9 @@ void NtripChannel::WriteRinex(int kind, const char* text, int length, std::int64
         for (int i = 0; i < 3; ++i) {
             rinexFiles[i].Close();
             if (version3 && i == 2) continue;  // one navigation file for every system
-            std::string path = HourlyFileName(context.outputDir, entry->name, time,
-                                              version3 ? "rnx" : kExtensions[i],
-                                              FileNameSuffix(*entry));
+            std::string path =
+                HourlyFileName(context.outputDir, entry->name, time,
+                               version3 ? "rnx" : kExtensions[i], FileNameSuffix(*entry));
             if (version3) path.insert(path.size() - 4, kVersion3Suffixes[i]);
             // A file that cannot be opened stays absent until the next hour.
             if (!rinexFiles[i].Open(path, FileMode::WriteText)) {
@@ -529,6 +558,7 @@ std::int16_t NtripChannel::Impl::DataLoop(Transport& t, const std::uint8_t* firs
             if (!handle(stream.get(), n)) entry.status = kStatusUnrecognised;
             continue;
         }
+        if (ch.healthEnabled) ch.health.Poll(UtcMs());
         const std::int16_t failure = ReceiveFailureStatus(t);
         if (n < 0 && waitCut && failure == kStatusTimedOut) continue;
         if (n < 0 && ++failures < timing.dataFailures) continue;

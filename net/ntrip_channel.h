@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "net/channel_context.h"
+#include "net/health_log.h"
 #include "net/hourly_file.h"
 #include "net/mountpoint_entry.h"
 #include "net/rinex_header_source.h"
 #include "net/stream_decoder.h"
+#include "net/stream_health.h"
 #include "platform/file.h"
 #include "platform/serial.h"
 #include "platform/socket.h"
@@ -72,6 +74,9 @@ public:
 
     // Decoded-text log, written by the decoders on the receive thread.
     bool textEnabled = false;
+    // The stream health is read (the health log, or the context asks for it):
+    // the messages must be seen even where no decoded text is wanted.
+    bool healthEnabled = false;
     HourlyFile textFile;  // textFile.nextTime is the change time
     std::uint32_t lastTextCode = 0;
 
@@ -97,6 +102,11 @@ public:
 
     bool rawEnabled = false;
     HourlyFile rawFile;
+
+    // The stream's health, fed on the receive thread with every block and
+    // (by the RTCM 3 decoder) every message; read from any thread.
+    StreamHealth health;
+    HealthLog healthLog;  // written each minute with the health output on
 
     // Tells context.outputFailed, once per output and run, that `output`
     // (`what`: its file or port) could not be opened, and why.

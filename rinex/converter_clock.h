@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "rinex/leap_seconds.h"
+#include "rtcm/leap_seconds.h"
 
 namespace corvane {
 

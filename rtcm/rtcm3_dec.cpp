@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "net/ntrip_channel.h"
 #include "rtcm/bit_reader.h"
 #include "rtcm/close_decoded.h"
 #include "rtcm/crc24q.h"
+#include "rtcm/stream_health_feed.h"
 
 namespace corvane {
 
@@ -66,6 +68,7 @@ void RTCM3Dec::Scan() {
 
 void RTCM3Dec::Dispatch(const std::uint8_t* m, std::size_t n) {
     const int number = static_cast<int>(getBitsU(m, n, 0, 12));
+    if (owner_ && owner_->healthEnabled) FeedStreamHealth(owner_->health, m, n, number);
     std::uint32_t code = 0;
     switch (number) {
         case 1004:

@@ -31,6 +31,7 @@ bool ChannelControl::StartStop() {
             std::make_unique<StandardChannelOutputs>(std::nullopt, app_.settings.rinexVersion);
     ChannelContext context = app_.MakeChannelContext(outputs_.get());
     context.timing = timing_;
+    context.healthRead = true;  // the list and the decoding view show every stream's health
     std::vector<std::unique_ptr<NtripChannel>> started;
     app_.registry.ForEachEntry([&](int, MountpointEntry& e) {
         if (!e.selected) return;

@@ -6,8 +6,14 @@ std::vector<int> MountListColumnWidths(int listWidth) {
     // The vertical scroll bar and the borders take 21 pixels.
     const long l = listWidth - 21;
     std::vector<int> widths;
-    for (long p : {120, 38, 50, 50, 50})
+    // 저장 fills the last 48 parts.
+    for (long p : {116, 32, 42, 44, 42, -1, 40}) {
+        if (p < 0) {
+            widths.push_back(-1);
+            continue;
+        }
         widths.push_back(static_cast<std::int16_t>(l * p / 364));  // a 16-bit width
+    }
     return widths;
 }
 

@@ -8,8 +8,9 @@
 
 namespace corvane {
 
-// Widths of columns 0 to 4 of the mountpoint list for a list `listWidth`
-// pixels wide; column 5 fills the rest.
+// Widths of the mountpoint list's columns by column number (0 name, 1
+// version, 2 BPS, 3 TCP, 4 COM, 5 저장, 6 지연) for a list `listWidth` pixels
+// wide; column 5 fills the rest and has -1 here.
 std::vector<int> MountListColumnWidths(int listWidth);
 
 // Proportions (of 498) of the decoded-message table's columns for the tree

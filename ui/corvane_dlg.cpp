@@ -222,6 +222,8 @@ void CCorvaneDlg::SetUpMountList() {
     header->setSectionResizeMode(MountListModel::kSave, QHeaderView::Stretch);
     header->setSortIndicatorShown(false);
     header->viewport()->installEventFilter(this);
+    // 지연 (the last column by number) shows next to BPS.
+    header->moveSection(MountListModel::kLatency, MountListModel::kBps + 1);
 
     // The outputs editor lies over the list's cells.
     editor_->setParent(list_->viewport());
@@ -394,7 +396,7 @@ void CCorvaneDlg::LayoutColumns() {
     PlaceLoadingText();
     const std::vector<int> widths = MountListColumnWidths(list_->width());
     for (std::size_t i = 0; i < widths.size(); ++i)
-        list_->setColumnWidth(static_cast<int>(i), widths[i]);
+        if (widths[i] >= 0) list_->setColumnWidth(static_cast<int>(i), widths[i]);
     const int version = inspector_->TreeVersion();
     if (version == 0) return;
     const std::vector<int> table =
@@ -533,6 +535,11 @@ void CCorvaneDlg::Tick() {
     if (clock_)
         clock_->setText(
             QDateTime::currentDateTime().toString(QStringLiteral(" yyyy-MM-dd HH:mm:ss ")));
+    // The stream health of the running channels, in the list and the
+    // inspector, once a second.
+    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    if (controller_) controller_->RefreshHealth(now);
+    if (inspector_) inspector_->RefreshHealth(now);
 }
 
 void CCorvaneDlg::timerEvent(QTimerEvent* event) {

@@ -25,6 +25,9 @@ public:
         (void)wParam;
         (void)lParam;
     }
+    // Once a second: the counts of the tree and the status pane follow the
+    // inspected channel's stream health at `nowMs` (ms since 1970, UTC).
+    virtual void RefreshHealth(std::int64_t nowMs) { (void)nowMs; }
     // The RTCM version of the tree on show (0: none) and the code of the
     // message type chosen in it; the window sizes the table's columns by them.
     virtual int TreeVersion() const { return 0; }

@@ -1,10 +1,12 @@
 #include "ui/message_inspector_view.h"
 
+#include <QDateTime>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/display_name.h"
@@ -19,6 +21,8 @@
 #include "rtcm/rtcm3_dec.h"
 #include "ui/corvane_dlg.h"
 #include "ui/decoder_table_rows.h"
+#include "ui/health_pane.h"
+#include "ui/health_texts.h"
 #include "ui/message_tree_items.h"
 #include "ui/table_columns.h"
 
@@ -55,7 +59,11 @@ MessageInspectorView::MessageInspectorView(Controls controls, platform::WindowRe
     : controls_(controls), window_(window), layoutColumns_(std::move(layoutColumns)) {
     QTreeWidget* tree = controls_.tree;
     tree->setHeaderHidden(true);
-    tree->setColumnCount(1);
+    // The type, and how many of it arrived.
+    tree->setColumnCount(2);
+    tree->header()->setStretchLastSection(false);
+    tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
     selectionConnection_ = QObject::connect(tree, &QTreeWidget::itemSelectionChanged, tree,
                                             [this] { OnMessageTypeSelected(); });
@@ -77,6 +85,7 @@ MessageInspectorView::MessageInspectorView(Controls controls, platform::WindowRe
     // List-view rows: one line of text each.
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    pane_ = new HealthPane(table);
 }
 
 MessageInspectorView::~MessageInspectorView() { QObject::disconnect(selectionConnection_); }
@@ -104,6 +113,7 @@ void MessageInspectorView::FillMessageTree(MountpointEntry* entry) {
         inspectedEntry_ = nullptr;
         if (controls_.name) controls_.name->setText(QString());
         ClearRows();
+        RefreshHealth(QDateTime::currentMSecsSinceEpoch());
         return;
     }
     if (entry->selected == 0) return;
@@ -117,6 +127,7 @@ void MessageInspectorView::FillMessageTree(MountpointEntry* entry) {
     const std::uint32_t remembered = SelectedCodeOf(version);
     if (version == treeVersion_) {
         if (remembered != 0) PostRefill(remembered);
+        RefreshHealth(QDateTime::currentMSecsSinceEpoch());
         return;
     }
 
@@ -139,7 +150,16 @@ void MessageInspectorView::FillMessageTree(MountpointEntry* entry) {
         if (!top.children.empty() && remembered != 0 && KindOf(remembered) == top.groupKind)
             item->setExpanded(true);
     }
-    if (found != nullptr) tree->setCurrentItem(found);
+    if (version == 2 || version == 3) {
+        QTreeWidgetItem* status = NewItem(u"상태", kStatusCode);
+        tree->addTopLevelItem(status);
+        if (remembered == kStatusCode) found = status;
+    }
+    RefreshHealth(QDateTime::currentMSecsSinceEpoch());
+    if (found != nullptr)
+        tree->setCurrentItem(found);
+    else
+        pane_->hide();
 }
 
 void MessageInspectorView::OnMessageTypeSelected() {
@@ -152,6 +172,14 @@ void MessageInspectorView::OnMessageTypeSelected() {
     if (slot == nullptr) return;
 
     *slot = code;
+    if (code == kStatusCode) {
+        // The pane covers the table, which keeps its last type's columns.
+        pane_->show();
+        pane_->raise();
+        RefreshHealth(QDateTime::currentMSecsSinceEpoch());
+        return;
+    }
+    pane_->hide();
     SetUpColumns(KindOf(code));
     if (layoutColumns_) layoutColumns_();
     PostRefill(code);
@@ -178,7 +206,7 @@ void MessageInspectorView::RtcmDecoded(std::uintptr_t wParam, std::intptr_t lPar
     if (inspectedEntry_ == nullptr || wParam != reinterpret_cast<std::uintptr_t>(inspectedEntry_))
         return;
     const std::uint32_t code = static_cast<std::uint32_t>(lParam);
-    if (code == 0 || code != SelectedCodeOf(treeVersion_)) return;
+    if (code == 0 || code == kStatusCode || code != SelectedCodeOf(treeVersion_)) return;
     const NtripChannel* channel = inspectedEntry_->channel;
     if (channel == nullptr) return;
     if (treeVersion_ == 2) {
@@ -213,6 +241,55 @@ void MessageInspectorView::FillRows(const TableRows& rows) {
         }
     }
     table->setUpdatesEnabled(true);
+}
+
+void MessageInspectorView::RefreshHealth(std::int64_t nowMs) {
+    const NtripChannel* channel = inspectedEntry_ ? inspectedEntry_->channel : nullptr;
+    if (channel == nullptr) {
+        ShowCounts(nullptr);
+        if (!pane_->isHidden()) pane_->ShowNotRunning();
+        return;
+    }
+    const HealthSnapshot health = channel->health.Snapshot(nowMs);
+    ShowCounts(&health);
+    if (!pane_->isHidden()) pane_->ShowHealth(health, treeVersion_ == 3);
+}
+
+void MessageInspectorView::SetCount(QTreeWidgetItem* item, long count, bool known) {
+    const QString text = known && count > 0 ? QString::number(count) : QString();
+    if (item->text(1) != text) item->setText(1, text);
+    item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    const bool absent = known && count == 0;
+    const QVariant colour = absent ? QVariant(QColor(150, 150, 150)) : QVariant();
+    for (int c = 0; c < 2; ++c) item->setData(c, Qt::ForegroundRole, colour);
+    item->setToolTip(0, absent ? QStringLiteral("이 스트림에는 없습니다") : QString());
+}
+
+void MessageInspectorView::ShowCounts(const HealthSnapshot* health) {
+    // Only RTCM 3 messages are counted; RTCM 2 trees stay as they are.
+    const bool known = health != nullptr && treeVersion_ == 3;
+    auto countOf = [&](std::uint32_t code) -> long {
+        const int number = RtcmMessageNumberOf(code);
+        if (!known || number == 0) return 0;
+        const auto it =
+            std::lower_bound(health->types.begin(), health->types.end(), number,
+                             [](const MessageTypeCount& t, int n) { return t.type < n; });
+        return it != health->types.end() && it->type == number ? it->count : 0;
+    };
+    QTreeWidget* tree = controls_.tree;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = tree->topLevelItem(i);
+        const std::uint32_t code = item->data(0, kCodeRole).value<std::uint32_t>();
+        if (code == kStatusCode) continue;
+        long total = item->childCount() == 0 ? countOf(code) : 0;
+        for (int c = 0; c < item->childCount(); ++c) {
+            QTreeWidgetItem* child = item->child(c);
+            const long n = countOf(child->data(0, kCodeRole).value<std::uint32_t>());
+            SetCount(child, n, known);
+            total += n;
+        }
+        SetCount(item, total, known);
+    }
 }
 
 std::unique_ptr<MessageInspector> CreateMessageInspector(CCorvaneDlg& window) {

@@ -1,7 +1,10 @@
 // The message inspector of the decoding view: the name of the inspected
 // mountpoint, the tree of the message types its RTCM version carries and the
 // table of the last decoded message of the selected type, refilled whenever
-// the mountpoint's decoder announces a message of that type.
+// the mountpoint's decoder announces a message of that type. The tree counts
+// the messages of each type that arrived and greys those the stream does not
+// carry; its last item, "상태", shows the stream's health (HealthPane) in
+// place of the table.
 #pragma once
 
 #include <QMetaObject>
@@ -11,14 +14,18 @@
 #include <functional>
 #include <vector>
 
+#include "net/stream_health.h"
 #include "ui/message_inspector.h"
 #include "ui/table_rows.h"
 
 class QLabel;
+class QTreeWidgetItem;
 class QTableWidget;
 class QTreeWidget;
 
 namespace corvane {
+
+class HealthPane;
 
 namespace platform {
 class WindowReceiver;
@@ -26,6 +33,9 @@ class WindowReceiver;
 
 class MessageInspectorView : public MessageInspector {
 public:
+    // The code of the "상태" item.
+    static constexpr std::uint32_t kStatusCode = 0xFFFF0000u;
+
     struct Controls {
         QLabel* name;         // the inspected mountpoint's name
         QTreeWidget* tree;    // the message types
@@ -56,6 +66,10 @@ public:
     // comparisons.
     void RtcmDecoded(std::uintptr_t wParam, std::intptr_t lParam) override;
 
+    // The counts of the tree and, while it shows, the status pane.
+    void RefreshHealth(std::int64_t nowMs) override;
+    HealthPane* StatusPane() const { return pane_; }
+
     MountpointEntry* InspectedEntry() const { return inspectedEntry_; }
     int TreeVersion() const override { return treeVersion_; }
     std::uint32_t SelectedCode() const override { return SelectedCodeOf(treeVersion_); }
@@ -68,11 +82,14 @@ private:
     void FillRows(const TableRows& rows);
     void ClearRows();
     void PostRefill(std::uint32_t code);
+    void ShowCounts(const HealthSnapshot* health);
+    void SetCount(QTreeWidgetItem* item, long count, bool known);
 
     Controls controls_;
     platform::WindowReceiver& window_;
     std::function<void()> layoutColumns_;
     QMetaObject::Connection selectionConnection_;
+    HealthPane* pane_ = nullptr;
 
     MountpointEntry* inspectedEntry_ = nullptr;
     int treeVersion_ = 0;

@@ -3,11 +3,13 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTableView>
+#include <algorithm>
 
 #include "app/display_name.h"
 #include "net/ntrip_channel.h"
 #include "net/run_flag.h"
 #include "platform/serial.h"
+#include "ui/health_texts.h"
 #include "ui/mount_list_model.h"
 #include "ui/my_check_box.h"
 #include "ui/output_write_note.h"
@@ -279,8 +281,10 @@ void MountListController::BeginOutputsEdit(int row) {
     const MountpointEntry* e = model_->Entry(row);
     if (e->formatVersion < 3.0f) {
         while (editor_->count() > 2) editor_->removeItem(editor_->count() - 1);
-    } else if (editor_->count() < 3) {
-        editor_->addItem(QStringLiteral("RNX"));
+    } else {
+        // RINEX and the health log (item n is bit n of the outputs).
+        if (editor_->count() < 3) editor_->addItem(QStringLiteral("RNX"));
+        if (editor_->count() < 4) editor_->addItem(QStringLiteral("STA"));
     }
     editor_->editRow = row;
     editor_->SetCheckBits(e->outputs);
@@ -318,6 +322,30 @@ void MountListController::ChannelEvent(const MountpointEntry* entry) {
         model_->SetWriteNote(row, OutputWriteNote(episodes), AnyWriteFailing(episodes));
     }
     model_->RedrawRow(row);
+}
+
+void MountListController::RefreshHealth(std::int64_t nowMs) {
+    const int rows = model_->rowCount();
+    if (rows == 0) return;
+    // Rows scrolled out of sight wait until they show again.
+    const int first = std::max(0, view_->rowAt(0));
+    int last = view_->rowAt(view_->viewport()->height() - 1);
+    if (last < 0) last = rows - 1;
+    for (int row = 0; row < rows; ++row) {
+        const MountpointEntry* e = model_->Entry(row);
+        LatencyCell cell;
+        if (e == nullptr || e->channel == nullptr) {
+            if (model_->Cell(row, MountListModel::kLatency).isEmpty() &&
+                !model_->LatencyMarked(row))
+                continue;
+        } else {
+            if (row < first || row > last) continue;
+            cell = LatencyCellOf(e->channel->health.Snapshot(nowMs));
+        }
+        model_->SetCell(row, MountListModel::kLatency, cell.text);
+        model_->SetCellToolTip(row, MountListModel::kLatency, cell.toolTip);
+        model_->SetLatencyMark(row, cell.marked);
+    }
 }
 
 void MountListController::TcpStartPortChanged(std::uint16_t startPort) {

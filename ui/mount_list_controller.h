@@ -51,6 +51,10 @@ public:
 
     // A channel's notification: BPS and TCP cells and the row's colours.
     void ChannelEvent(const MountpointEntry* entry);
+    // The 지연 cells: of every visible row with a running channel from one
+    // snapshot of its stream health at `nowMs` (milliseconds since 1970,
+    // UTC); rows without a channel are emptied. Run once a second.
+    void RefreshHealth(std::int64_t nowMs);
     // A new TCP start port: selected rows with the relay on are renumbered.
     void TcpStartPortChanged(std::uint16_t startPort);
 

@@ -10,8 +10,8 @@
 namespace corvane {
 namespace {
 
-const char* const kHeaders[MountListModel::kColumnCount] = {"마운트명", "버전", "BPS",
-                                                            "TCP",      "COM",  "저장"};
+const char* const kHeaders[MountListModel::kColumnCount] = {"마운트명", "버전", "BPS", "TCP",
+                                                            "COM",      "저장", "지연"};
 
 Qt::Alignment ColumnAlignment(int column) {
     return (column == MountListModel::kName ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter;
@@ -63,11 +63,14 @@ QVariant MountListModel::data(const QModelIndex& index, int role) const {
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(ColumnAlignment(index.column()));
         case Qt::BackgroundRole:
+            if (index.column() == kLatency && row.latencyMarked) return LatencyMarkBackground();
             return row.entry ? RowBackground(*row.entry) : QVariant();
         case kStatusColourRole:
             return row.entry ? StatusTextColour(*row.entry) : QColor();
         case Qt::ForegroundRole: {
             if (!row.entry) return {};
+            // Black on amber, whatever the status.
+            if (index.column() == kLatency && row.latencyMarked) return QColor(Qt::black);
             const QColor c = StatusTextColour(*row.entry);
             return c.isValid() ? c : QColor(Qt::black);
         }
@@ -185,6 +188,19 @@ QString MountListModel::WriteNote(int row) const {
 
 bool MountListModel::WriteFailing(int row) const {
     return row >= 0 && row < rowCount() && rows_[static_cast<std::size_t>(row)].writeFailing;
+}
+
+void MountListModel::SetLatencyMark(int row, bool marked) {
+    if (row < 0 || row >= rowCount()) return;
+    Row& r = rows_[static_cast<std::size_t>(row)];
+    if (r.latencyMarked == marked) return;
+    r.latencyMarked = marked;
+    const QModelIndex i = index(row, kLatency);
+    emit dataChanged(i, i);
+}
+
+bool MountListModel::LatencyMarked(int row) const {
+    return row >= 0 && row < rowCount() && rows_[static_cast<std::size_t>(row)].latencyMarked;
 }
 
 void MountListModel::RedrawRow(int row) {

@@ -3,6 +3,8 @@
 // list view's cells are, and are not recomputed from the record: a channel
 // notification, for one, writes "port/clients" into the TCP cell. Colours
 // come from the record (caster, tick, status) whenever a row is drawn.
+// Column 지연 (latency) comes last by index, so that the other columns keep
+// their numbers; the window shows it after BPS.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -19,7 +21,7 @@ class MountListModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    enum Column { kName = 0, kVersion, kBps, kTcp, kCom, kSave, kColumnCount };
+    enum Column { kName = 0, kVersion, kBps, kTcp, kCom, kSave, kLatency, kColumnCount };
     // The text colour a status asks for (red, blue), invalid for none: the
     // highlighted row keeps these and otherwise takes the highlight text.
     static constexpr int kStatusColourRole = Qt::UserRole + 1;
@@ -56,6 +58,11 @@ public:
     void SetWriteNote(int row, const QString& note, bool failing);
     QString WriteNote(int row) const;
     bool WriteFailing(int row) const;
+    // Marks a row whose stream is late, in a gap or in an outage: its 지연
+    // cell turns amber (its text says what: late, 끊김 or 중단).
+    void SetLatencyMark(int row, bool marked);
+    bool LatencyMarked(int row) const;
+    static QColor LatencyMarkBackground() { return QColor(255, 196, 64); }
     // Repaints a row (its colours follow the record).
     void RedrawRow(int row);
 
@@ -80,6 +87,7 @@ private:
         bool checked = false;
         QString writeNote;
         bool writeFailing = false;
+        bool latencyMarked = false;
     };
     std::vector<Row> rows_;
 };

@@ -47,7 +47,9 @@ std::string CliUsage() {
            "  auth                        ask the built-in caster to accept the built-in "
            "credentials\n"
            "  run [MOUNT ...] [--duration SECONDS] [--gga-interval SECONDS]\n"
+           "      [--health SECONDS]\n"
            "                              stream the named (or the remembered) mountpoints;\n"
+           "                              --health: a health line per mountpoint every SECONDS\n"
            "                              MOUNT is NAME[@CASTER][:tcp][:tcp=OFF][:com=N]"
            "[:out=LETTERS]\n"
            "                              [:gga=LAT,LON[,HEIGHT]] (position sent in GGA,\n"
@@ -56,8 +58,11 @@ std::string CliUsage() {
            "                              [:rtcm=2|3] (a mountpoint the table does not list)\n"
            "  convert FILE [--format 2|3] [--name NAME] [--text] [--rinex] [--raw]\n"
            "               [--rinex-version 2|3] [--time \"YYYY-MM-DD HH:MM:SS\"] [--codes]\n"
+           "               [--scan]\n"
            "                              feed a recorded stream through the outputs and\n"
-           "                              count its messages by RTCM number (--codes: by code)\n"
+           "                              count its messages by RTCM number (--codes: by code;\n"
+           "                              --scan: every message type with its times, and the\n"
+           "                              station)\n"
            "\n"
            "Options:\n"
            "  --host HOST                 built-in caster host (default " CORVANE_BUILTIN_HOST
@@ -90,11 +95,12 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& argume
         text("text"), rinex("rinex"), raw("raw"), time("time", "", "TIME"), codes("codes"),
         help("help"), version("version"), ntrip1("ntrip1"),
         rinexVersion("rinex-version", "", "2|3"), relayLoopback("relay-loopback"),
-        ggaInterval("gga-interval", "", "SECONDS"), tls("tls"), tls2("tls2"), noTls2("no-tls2");
+        ggaInterval("gga-interval", "", "SECONDS"), tls("tls"), tls2("tls2"), noTls2("no-tls2"),
+        health("health", "", "SECONDS"), scan("scan");
     p.addOptions({host,      port,     caster2,  user,   password, purpose,      outDir,
                   serialMap, tcpStart, duration, format, name,     text,         rinex,
                   raw,       time,     codes,    help,   version,  rinexVersion, relayLoopback,
-                  ntrip1,    ggaInterval, tls,   tls2,     noTls2});
+                  ntrip1,    ggaInterval, tls,   tls2,     noTls2, health,       scan});
 
     QStringList list{QStringLiteral("corvane-cli")};
     for (const auto& a : arguments) list << QString::fromStdString(a);
@@ -182,6 +188,13 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& argume
             return bad("--gga-interval (0-3600 seconds)", p.value(ggaInterval));
         o.ggaInterval = static_cast<int>(n);
     }
+    if (p.isSet(health)) {
+        bool ok = false;
+        const double d = p.value(health).toDouble(&ok);
+        if (!ok || !std::isfinite(d) || d <= 0) return bad("--health", p.value(health));
+        o.health = d;
+    }
+    o.scan = p.isSet(scan);
     if (p.isSet(format)) {
         if (!ParseNumber(p.value(format), 2, 3, &n))
             return bad("--format (2 or 3)", p.value(format));
@@ -215,14 +228,15 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& argume
         *error = "unknown command '" + o.command + "'";
         return std::nullopt;
     }
-    if ((o.duration || o.ggaInterval) && !isRun) {
-        *error = "--duration and --gga-interval belong to the run command";
+    if ((o.duration || o.ggaInterval || o.health) && !isRun) {
+        *error = "--duration, --gga-interval and --health belong to the run command";
         return std::nullopt;
     }
     if (!isConvert && (p.isSet(format) || o.name || o.text || o.rinex || o.raw || o.time ||
-                       o.codes || o.rinexVersion)) {
-        *error = "--format, --name, --text, --rinex, --rinex-version, --raw, --time and --codes "
-                 "belong to the convert command";
+                       o.codes || o.rinexVersion || o.scan)) {
+        *error =
+            "--format, --name, --text, --rinex, --rinex-version, --raw, --time, --codes and "
+            "--scan belong to the convert command";
         return std::nullopt;
     }
     if ((o.command == "list" || o.command == "auth") && !o.args.empty()) {

@@ -32,6 +32,8 @@ struct CliOptions {
 
     std::optional<double> duration;  // run
     std::optional<int> ggaInterval;  // run: seconds between GGA sentences (default: the setting)
+    std::optional<double> health;    // run: seconds between health lines
+    bool scan = false;               // convert: message inventory and station
     int format = 3;                  // convert
     std::optional<std::string> name;
     bool text = false;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "app/user_position_file.h"
 #include "net/ntrip_channel.h"
 #include "net/run_flag.h"
+#include "platform/clock.h"
 #include "platform/queue_window_receiver.h"
 #include "platform/window_messages.h"
 
@@ -25,6 +27,37 @@ bool PrintEvent(const MountpointEntry& e) {
     std::printf("%s\t%d\t%u\t%d\n", TerminalSafe(e.name).c_str(), int{e.status.load()},
                 unsigned{e.bitRate.load()}, int{e.relayClients.load()});
     return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+std::int64_t UtcMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Prints the health line of a running channel: the latency of the last
+// minute, or with `sinceStart` of the whole run.
+void PrintHealth(const NtripChannel& channel, bool sinceStart) {
+    const HealthSnapshot s = channel.health.Snapshot(UtcMs());
+    const LatencyStats& l = sinceStart ? s.total : s.window;
+    char latency[128] = "-\t-\t-\t-";
+    if (l.count > 0)
+        std::snprintf(latency, sizeof latency, "%.2f\t%.2f\t%.2f\t%.2f", l.mean, l.min, l.max,
+                      l.rms);
+    std::printf("health\t%s\tepochs\t%ld\tlatency\t%s\tgaps\t%d\toutages\t%d\n",
+                TerminalSafe(channel.entry->name).c_str(), s.epochs, latency, s.gaps, s.outages);
+}
+
+// Prints the gaps and outages of a channel that ended since the last call.
+void PrintEndedEvents(const NtripChannel& channel, std::size_t& next) {
+    for (const HealthEvent& e : channel.health.EventsFrom(next, &next)) {
+        char start[32];
+        platform::FormatTimeInto(start, sizeof start, "%Y-%m-%dT%H:%M:%SZ",
+                                 platform::UtcTime(e.startMs / 1000));
+        std::printf("%s\t%s\t%s\t%.1f\n", e.kind == HealthEvent::Gap ? "gap" : "outage",
+                    TerminalSafe(channel.entry->name).c_str(), start,
+                    static_cast<double>(e.durationMs) / 1000.0);
+    }
 }
 
 // Selects exactly the mountpoints of the choices, with their options on top
@@ -146,6 +179,7 @@ int RunRunCommand(CliSession& session) {
                            const std::string& reason) {
         ReportTlsFailure(host, reason, e.name);
     };
+    context.healthRead = session.options.health.has_value();
     std::vector<std::unique_ptr<NtripChannel>> channels;
     runFlag = 1;
     r.ForEachEntry([&](int, MountpointEntry& e) {
@@ -163,12 +197,36 @@ int RunRunCommand(CliSession& session) {
                            : std::chrono::duration<double>::max();
     // A failed write to standard output ends the run as a signal does.
     bool outputGone = false;
+    const std::optional<double> health = session.options.health;
+    std::vector<std::size_t> nextEvent(channels.size(), 0);
+    auto printHealth = [&](bool atEnd) {
+        for (std::size_t i = 0; i < channels.size(); ++i) {
+            PrintEndedEvents(*channels[i], nextEvent[i]);
+            if (atEnd || channels[i]->entry->status == kStatusStreaming)
+                PrintHealth(*channels[i], atEnd);
+        }
+        return std::fflush(stdout) == 0 && !std::ferror(stdout);
+    };
+    auto nextHealth = health ? start + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(*health))
+                             : Clock::time_point::max();
     while (!StopRequested() && !outputGone && Clock::now() - start < limit) {
         // Failed and resumed writes were said on standard error.
         if (auto m = window.Take(std::chrono::milliseconds(100));
             m && m->message == WM_CHANNEL_EVENT && m->lParam != kChannelEventWrites) {
             outputGone = !PrintEvent(*reinterpret_cast<const MountpointEntry*>(m->wParam));
         }
+        if (!health || outputGone) continue;
+        const bool due = Clock::now() >= nextHealth;
+        if (due)
+            nextHealth +=
+                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*health));
+        for (std::size_t i = 0; i < channels.size(); ++i) {
+            PrintEndedEvents(*channels[i], nextEvent[i]);
+            if (due && channels[i]->entry->status == kStatusStreaming)
+                PrintHealth(*channels[i], false);
+        }
+        outputGone = std::fflush(stdout) != 0 || std::ferror(stdout);
     }
 
     runFlag = 0;
@@ -179,6 +237,7 @@ int RunRunCommand(CliSession& session) {
     for (const auto& m : window.Drain())
         if (m.message == WM_CHANNEL_EVENT && m.lParam != kChannelEventWrites && !outputGone)
             outputGone = !PrintEvent(*reinterpret_cast<const MountpointEntry*>(m.wParam));
+    if (health && !outputGone) printHealth(true);
     channels.clear();
 
     SaveSelectedFile(r);

@@ -71,6 +71,9 @@ std::optional<std::uint8_t> OutputsFromLetters(const std::string& letters) {
             case 'R':
                 outputs |= kOutputRinex;
                 break;
+            case 'H':
+                outputs |= kOutputHealth;
+                break;
             default:
                 return std::nullopt;
         }

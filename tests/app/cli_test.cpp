@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <map>
+#include <sstream>
 #include <thread>
 
 #include "app/selected_file.h"
@@ -15,6 +17,7 @@
 #include "platform/socket.h"
 #include "tests/app/cli_process.h"
 #include "tests/support/near_caster.h"
+#include "tests/support/msm_restamp.h"
 #include "tests/support/scripted_caster.h"
 #include "tests/support/test_data.h"
 
@@ -386,7 +389,8 @@ TEST(Cli, ConvertWritesRinex3FilesByOption) {
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(out))
-        names.push_back(e.path().filename().string().substr(e.path().filename().string().size() - 7));
+        names.push_back(
+            e.path().filename().string().substr(e.path().filename().string().size() - 7));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"_MN.rnx", "_MO.rnx"}));
 
@@ -399,9 +403,10 @@ TEST(Cli, ConvertDecodesRtcm2WithTheChosenName) {
     CORVANE_REQUIRE_SHARED_DATA();
     test::TempDir home;
     const std::string out = home.File("out");
-    const auto r = test::RunCli(home.Path(), {"--out-dir", out, "convert",
-                                              test::SharedDataFile("rtcm2/rtklib_testglo.rtcm2"),
-                                              "--format", "2", "--name", "R2", "--text", "--codes"});
+    const auto r =
+        test::RunCli(home.Path(), {"--out-dir", out, "convert",
+                                   test::SharedDataFile("rtcm2/rtklib_testglo.rtcm2"), "--format",
+                                   "2", "--name", "R2", "--text", "--codes"});
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_NE(r.out.find("0x00010000\t"), std::string::npos) << r.out;  // type 1
     EXPECT_EQ(WrittenExtensions(out, "R2"), (std::vector<std::string>{".txt"}));
@@ -417,6 +422,100 @@ TEST(Cli, ConvertIntoAnUnwritableFolderFailsWithoutOutput) {
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_NE(r.err.find(home.File("plain/out")), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// The message counts of a recording as gpsdecode (a peer) sees them.
+std::map<int, long> PeerCounts(const std::string& path) {
+    std::map<int, long> counts;
+    FILE* p = popen(("gpsdecode -j < '" + path + "' 2>/dev/null").c_str(), "r");
+    if (!p) return counts;
+    char line[8192];
+    while (std::fgets(line, sizeof line, p)) {
+        const char* type = std::strstr(line, "\"class\":\"RTCM3\"");
+        if (type && (type = std::strstr(line, "\"type\":"))) ++counts[std::atoi(type + 7)];
+    }
+    pclose(p);
+    return counts;
+}
+
+TEST(Cli, ConvertScanCountsEveryMessageTypeAndNamesTheStation) {
+    CORVANE_REQUIRE_SHARED_DATA();
+    if (std::system("gpsdecode -V > /dev/null 2>&1") != 0) GTEST_SKIP() << "gpsdecode not found";
+    test::TempDir home;
+    for (const char* name : {"rtcm3/rtklib_gen_javad_20110115_legacy_msm4_msm7.rtcm3",
+                             "rtcm3/pyrtcm_NTRIP-USCL00CHL0.rtcm3", "rtcm3/rtklib_testglo.rtcm3"}) {
+        const std::string input = test::SharedDataFile(name);
+        const auto r = test::RunCli(home.Path(), {"convert", input, "--scan"});
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        std::map<int, long> scanned;
+        std::istringstream lines(r.out);
+        std::string line;
+        std::getline(lines, line);
+        EXPECT_EQ(line, "type\tcount\tfirst\tlast\tinterval");
+        while (std::getline(lines, line) && std::isdigit(static_cast<unsigned char>(line[0])))
+            scanned[std::stoi(line)] = std::stol(line.substr(line.find('\t') + 1));
+        EXPECT_EQ(scanned, PeerCounts(input)) << name;
+        // Two of them describe their station (1005/1006).
+        if (line.rfind("station", 0) == 0)
+            EXPECT_NE(r.out.find("\nposition\t"), std::string::npos) << r.out;
+        else
+            EXPECT_NE(std::string(name).find("javad"), std::string::npos) << r.out;
+        if (std::string(name).find("pyrtcm") != std::string::npos) {
+            EXPECT_NE(r.out.find("\nreceiver\tSEPT POLARX5\t5.5.0\t3075024\n"), std::string::npos);
+        }
+    }
+}
+
+std::int64_t NowMs() {
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+TEST(Cli, RunPrintsHealthLines) {
+    CORVANE_REQUIRE_SHARED_DATA();
+    std::string frame;
+    ASSERT_TRUE(test::ReadFile(test::SharedDataFile("rtcm3/frames/1077_frame.bin"), &frame));
+    // GPS MSM7 frames stamped 1.50 s before they leave, ten a second.
+    test::ScriptedCaster caster(
+        [&](CasterConnection& c) {
+            if (c.ReadRequest().rfind("GET / ", 0) == 0) {
+                c.Send(Table(Str("MP", "RTCM 3.2", "37", "127")));
+                return;
+            }
+            c.Send("ICY 200 OK\r\n");
+            while (!c.Stopping() && c.Send(test::RestampMsm(frame, NowMs() - 1500)))
+                std::this_thread::sleep_for(milliseconds(100));
+        },
+        test::ScriptedCaster::Mode::Concurrent);
+    test::TempDir home;
+    const auto r = test::RunCli(home.Path(), {"--host", "127.0.0.1", "--port", Port(caster), "run",
+                                              "MP", "--duration", "2.5", "--health", "1"});
+    caster.Stop();
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    // At least one line during the run and one at its end.
+    std::istringstream lines(r.out);
+    std::string line, last;
+    int count = 0;
+    while (std::getline(lines, line))
+        if (line.rfind("health\tMP\tepochs\t", 0) == 0) ++count, last = line;
+    EXPECT_GE(count, 2) << r.out;
+    char mean[16] = "";
+    int epochs = 0, gaps = -1, outages = -1;
+    ASSERT_EQ(
+        std::sscanf(last.c_str(),
+                    "health\tMP\tepochs\t%d\tlatency\t%15s\t%*s\t%*s\t%*s\tgaps\t%d\toutages\t%d",
+                    &epochs, mean, &gaps, &outages),
+        4)
+        << last;
+    EXPECT_GE(epochs, 10);
+    EXPECT_NEAR(std::atof(mean), 1.50, 0.05) << last;
+    EXPECT_EQ(gaps, 0);
+    EXPECT_EQ(outages, 0);
 }
 
 }  // namespace

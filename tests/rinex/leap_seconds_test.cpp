@@ -1,5 +1,5 @@
 // GPS − UTC by date, and the converter's clock taking it from a 1013.
-#include "rinex/leap_seconds.h"
+#include "rtcm/leap_seconds.h"
 
 #include <gtest/gtest.h>
 

@@ -44,7 +44,8 @@ void CheckBoxTest::closedTextFollowsTheBits_data() {
     QTest::newRow("none") << 0u << "";
     QTest::newRow("D") << 2u << "D";
     QTest::newRow("all") << 7u << "BDR";
-    QTest::newRow("bit 3 not shown") << 0x0Du << "BR";
+    QTest::newRow("bit 3 is H") << 0x0Du << "BRH";
+    QTest::newRow("bit 4 not shown") << 0x15u << "BR";
 }
 
 void CheckBoxTest::closedTextFollowsTheBits() {

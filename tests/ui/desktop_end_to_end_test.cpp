@@ -133,7 +133,7 @@ private slots:
             window.OnToggleDecodingView();
             window.MountList()->selectRow(list.RowOf(e));
             QVERIFY(
-                test::SpinUntil([&] { return window.MessageTree()->topLevelItemCount() == 9; }));
+                test::SpinUntil([&] { return window.MessageTree()->topLevelItemCount() == 10; }));
             window.MessageTree()->setCurrentItem(window.MessageTree()->topLevelItem(0));
             QCOMPARE(window.Inspector().SelectedCode(), 0x80010000u);
 

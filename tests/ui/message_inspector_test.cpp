@@ -326,7 +326,7 @@ private slots:
 
     void selectingAGroupChangesNothing() {
         inspector_->FillMessageTree(&legacy_->rig.entry);
-        QCOMPARE(tree_.topLevelItemCount(), 7);
+        QCOMPARE(tree_.topLevelItemCount(), 8);  // and "상태"
         Select(MessageCode(kKindRtcm2Type1, 0));
         QCOMPARE(table_.columnCount(), 7);
         const Cells before = TableCells(table_);
@@ -381,7 +381,7 @@ private slots:
         inspector_->FillMessageTree(&swift_->rig.entry);
         Settle();
         QCOMPARE(inspector_->TreeVersion(), 3);
-        QCOMPARE(tree_.topLevelItemCount(), 9);
+        QCOMPARE(tree_.topLevelItemCount(), 10);  // and "상태"
         QTreeWidgetItem* item = tree_.currentItem();
         QVERIFY(item != nullptr);
         QCOMPARE(item->text(0), QString("GALILEO"));

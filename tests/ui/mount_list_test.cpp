@@ -51,6 +51,7 @@ private slots:
     void relayPortsBeyond65535AreRefusedEverywhere();
     void saveColumnStaysReadableAfterADrag();
     void bitRatesAbove16Bits();
+    void latencyCellMarksLateGapAndOutage();
     void serialPortPluggedInLaterIsOffered();
     void hostileAndCp949NamesShownVisibly();
 
@@ -220,7 +221,7 @@ void MountListTest::outputsEditorItemsByVersion_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("items");
     QTest::newRow("2.3") << "ALPHA" << QStringList{"BIN", "DEC"};
-    QTest::newRow("3.0") << "BRAVO" << QStringList{"BIN", "DEC", "RNX"};
+    QTest::newRow("3.0") << "BRAVO" << QStringList{"BIN", "DEC", "RNX", "STA"};
 }
 
 void MountListTest::outputsEditorItemsByVersion() {
@@ -266,15 +267,15 @@ void MountListTest::outputsEditorWritesTheBitsWhenClosed() {
     QCOMPARE(Entry(row)->outputs, 2);  // not before it closes
     click(1, Qt::RightButton);         // something ticked: clears all
     QCOMPARE(editor->CheckBits(), 0u);
-    click(1, Qt::RightButton);  // nothing ticked: all three
-    QCOMPARE(editor->CheckBits(), 7u);
+    click(1, Qt::RightButton);  // nothing ticked: all four
+    QCOMPARE(editor->CheckBits(), 15u);
     QVERIFY(editor->PopupOpen());
-    QCOMPARE(editor->ClosedText(), QString("BDR"));
+    QCOMPARE(editor->ClosedText(), QString("BDRH"));
     // Escape closes it; the bits reach the record and the cell.
     QTest::keyClick(view, Qt::Key_Escape);
     QVERIFY(test::WaitFor([&] { return !editor->PopupOpen(); }));
-    QCOMPARE(Entry(row)->outputs, 7);
-    QCOMPARE(Cell(row, 5), QString("BDR"));
+    QCOMPARE(Entry(row)->outputs, 15);
+    QCOMPARE(Cell(row, 5), QString("BDRH"));
     QCOMPARE(editor->editRow, -1);
     QVERIFY(editor->isHidden());
 }
@@ -475,6 +476,74 @@ void MountListTest::saveColumnStaysReadableAfterADrag() {
     // Columns 0 to 4 keep their proportions by their own index.
     const std::vector<int> widths = MountListColumnWidths(list->width());
     for (int c = 0; c < 5; ++c) QCOMPARE(list->columnWidth(c), widths[static_cast<std::size_t>(c)]);
+}
+
+// The 지연 cell of a running row, from a stream health fed on a set clock:
+// late (over 5 s), in a gap and in an outage the cell turns amber, and stays
+// amber (not the highlight) when the row is the highlighted one.
+void MountListTest::latencyCellMarksLateGapAndOutage() {
+    Open({{"BRAVO", {0, 0, 0}}});
+    const int row = RowOf("BRAVO");
+    MountListModel* rows = dlg->MountRows();
+    NtripChannel channel(nullptr, ChannelContext{});
+    Entry(row)->channel = &channel;
+    struct Detach {
+        MountpointEntry* entry;
+        ~Detach() { entry->channel = nullptr; }
+    } detach{Entry(row)};
+    constexpr std::int64_t t0 = 1'800'000'000'000;
+    // Ten epochs a second apart, observed `latencyMs` before they arrive.
+    auto feed = [&](int latencyMs) {
+        channel.health.Reset(StreamHealth::Limits{}, false, t0);
+        for (int i = 0; i < 10; ++i) {
+            const std::int64_t now = t0 + i * 1000;
+            channel.health.OnBytes(300, now);
+            const auto hold = channel.health.Hold();
+            channel.health.OnMessage(1074, now - latencyMs);
+        }
+    };
+    const std::int64_t last = t0 + 9000;
+    struct Case {
+        int latencyMs;
+        std::int64_t at;  // when the list looks
+        const char* text;
+        bool marked;
+    };
+    const Case cases[] = {
+        {1500, last + 500, "1.5 s", false},
+        {7000, last + 500, "7.0 s", true},
+        {120300, last + 500, "120 s", true},  // fits the narrow cell
+        {1500, last + 8000, "끊김", true},   // no epoch for 8 s, bytes 8 s old
+        {1500, last + 25000, "중단", true},  // no bytes for 25 s
+    };
+    for (const Case& c : cases) {
+        feed(c.latencyMs);
+        dlg->ListControl().RefreshHealth(c.at);
+        QCOMPARE(Cell(row, MountListModel::kLatency), QString::fromUtf8(c.text));
+        QCOMPARE(rows->LatencyMarked(row), c.marked);
+        QVERIFY(!rows->ToolTip(row, MountListModel::kLatency).isEmpty());
+    }
+    // Highlighted: the marked cell is still amber, the row's other cells not.
+    QTableView* list = dlg->MountList();
+    list->selectRow(row);
+    const QImage image = list->viewport()->grab().toImage();
+    auto colourAt = [&](int column) {
+        const QRect r = list->visualRect(rows->index(row, column));
+        return image.pixelColor(r.left() + 4, r.center().y());
+    };
+    const QColor marked = colourAt(MountListModel::kLatency);
+    const QColor plain = colourAt(MountListModel::kVersion);
+    QVERIFY2(marked.red() > 200 && marked.green() > 150 && marked.blue() < 130,
+             qPrintable(marked.name()));
+    QVERIFY2(plain.blue() > plain.red(), qPrintable(plain.name()));
+    // 지연 sits next to BPS.
+    QCOMPARE(list->horizontalHeader()->visualIndex(MountListModel::kLatency),
+             list->horizontalHeader()->visualIndex(MountListModel::kBps) + 1);
+    // A stopped channel leaves nothing behind.
+    Entry(row)->channel = nullptr;
+    dlg->ListControl().RefreshHealth(last);
+    QCOMPARE(Cell(row, MountListModel::kLatency), QString());
+    QVERIFY(!rows->LatencyMarked(row));
 }
 
 void MountListTest::bitRatesAbove16Bits() {

@@ -201,7 +201,7 @@ void WindowTest::clockAndViews() {
 }
 
 void WindowTest::columnWidths() {
-    QCOMPARE(MountListColumnWidths(500), (std::vector<int>{157, 50, 65, 65, 65}));
+    QCOMPARE(MountListColumnWidths(500), (std::vector<int>{152, 42, 55, 57, 55, -1, 52}));
     // No tree on show: the decoded-message table keeps its widths.
     QVERIFY(DecodedTableProportions(0, 0x80010000u).empty());
     QVERIFY(DecodedTableProportions(2, 0x80010000u).empty());

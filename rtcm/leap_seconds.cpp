@@ -1,4 +1,4 @@
-#include "rinex/leap_seconds.h"
+#include "rtcm/leap_seconds.h"
 
 #include <iterator>
 

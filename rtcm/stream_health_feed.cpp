@@ -1,0 +1,173 @@
+#include "rtcm/stream_health_feed.h"
+
+#include <cstring>
+#include <string>
+
+#include "net/stream_health.h"
+#include "rtcm/bit_reader.h"
+#include "rtcm/leap_seconds.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr std::int64_t kDayMs = 86400 * 1000LL;
+constexpr std::int64_t kWeekMs = 7 * kDayMs;
+constexpr std::int64_t kGpsEpochMs = 315964800 * 1000LL;  // 1980-01-06, ms since 1970
+constexpr std::int64_t kBeidouMs = 14000;                 // GPS time - BeiDou time
+constexpr std::int64_t kMoscowMs = 3 * 3600 * 1000LL;     // GLONASS time - UTC
+
+// The time `ofPeriod` ms into the period of `period` ms that starts at
+// `periodStart`, or the one before or after, whichever is nearest `reference`.
+std::int64_t Nearest(std::int64_t ofPeriod, std::int64_t reference, std::int64_t periodStart,
+                     std::int64_t period) {
+    std::int64_t t = periodStart + ofPeriod;
+    if (t - reference > period / 2) t -= period;
+    if (reference - t > period / 2) t += period;
+    return t;
+}
+
+// Moscow time of day to UTC time of day.
+std::int64_t MoscowToUtc(std::int64_t tod) {
+    return tod >= kMoscowMs ? tod - kMoscowMs : tod - kMoscowMs + kDayMs;
+}
+
+void MakeReference(StreamHealth::EpochReference& r, std::int64_t utcMs, int leapSeconds) {
+    r = StreamHealth::EpochReference{};
+    r.utcMs = utcMs;
+    r.leapMs = std::int64_t{leapSeconds} * 1000;
+    const std::int64_t gps = utcMs + r.leapMs;
+    r.gpsWeekStartMs = kGpsEpochMs + (gps - kGpsEpochMs) / kWeekMs * kWeekMs;
+    r.dayStartMs = utcMs / kDayMs * kDayMs;
+}
+
+// The kinds of epoch field: GPS time of week (legacy, MSM of GPS, Galileo,
+// SBAS, QZSS, NavIC), GLONASS time of day (legacy, MSM) and BeiDou time of week.
+enum EpochField { kGpsLegacy, kGlonassLegacy, kGpsWeek, kGlonassDay, kBeidouWeek, kNoField };
+
+EpochField FieldOf(int number) {
+    if (number >= 1001 && number <= 1004) return kGpsLegacy;
+    if (number >= 1009 && number <= 1012) return kGlonassLegacy;
+    if (number < 1071 || number > 1137 || number % 10 == 0 || number % 10 > 7) return kNoField;
+    switch ((number - 1071) / 10) {
+        case 1:
+            return kGlonassDay;
+        case 5:
+            return kBeidouWeek;
+        default:
+            return kGpsWeek;
+    }
+}
+
+std::uint32_t ReadField(const std::uint8_t* m, std::size_t n, EpochField field) {
+    switch (field) {
+        case kGlonassLegacy:
+            return static_cast<std::uint32_t>(getBitsU(m, n, 24, 27));
+        case kGlonassDay:  // day of week (ignored) and ms of the Moscow day
+            return static_cast<std::uint32_t>(getBitsU(m, n, 27, 27));
+        default:
+            return static_cast<std::uint32_t>(getBitsU(m, n, 24, 30));
+    }
+}
+
+std::int64_t ResolveField(std::uint32_t value, EpochField field,
+                          const StreamHealth::EpochReference& r) {
+    const std::int64_t gpsReference = r.utcMs + r.leapMs;
+    switch (field) {
+        case kGlonassLegacy:
+        case kGlonassDay:
+            return Nearest(MoscowToUtc(value), r.utcMs, r.dayStartMs, kDayMs);
+        case kBeidouWeek: {
+            std::int64_t tow = std::int64_t{value} + kBeidouMs;
+            if (tow >= kWeekMs) tow -= kWeekMs;
+            return Nearest(tow, gpsReference, r.gpsWeekStartMs, kWeekMs) - r.leapMs;
+        }
+        default:
+            return Nearest(value, gpsReference, r.gpsWeekStartMs, kWeekMs) - r.leapMs;
+    }
+}
+
+std::int64_t EpochMs(const std::uint8_t* m, std::size_t n, int number,
+                     StreamHealth::EpochReference& r) {
+    const EpochField field = FieldOf(number);
+    if (field == kNoField) return StreamHealth::kNoEpoch;
+    const std::uint32_t value = ReadField(m, n, field);
+    if (value != r.lastField[field]) {
+        r.lastField[field] = value;
+        r.lastEpochMs[field] = ResolveField(value, field, r);
+    }
+    return r.lastEpochMs[field];
+}
+
+std::string Text(const std::uint8_t* m, std::size_t n, std::size_t pos, std::size_t count) {
+    std::string s;
+    for (std::size_t i = 0; i < count && pos + 8 * i + 8 <= 8 * n; ++i)
+        s.push_back(static_cast<char>(getBitsU(m, n, pos + 8 * i, 8)));
+    return s;
+}
+
+// Reads a counted string (8-bit count, then the characters) at `pos` and
+// moves `pos` past it.
+std::string CountedText(const std::uint8_t* m, std::size_t n, std::size_t& pos) {
+    const std::size_t count = static_cast<std::size_t>(getBitsU(m, n, pos, 8));
+    std::string s = Text(m, n, pos + 8, count);
+    pos += 8 + 8 * count;
+    return s;
+}
+
+void FeedStation(StreamHealth& health, const std::uint8_t* m, std::size_t n, int number) {
+    // Stations repeat the same messages: only a changed one is read.
+    std::string& last = health.stationMessages[number == 1033 ? 4 : number - 1005];
+    if (last.size() == n && std::memcmp(last.data(), m, n) == 0) return;
+    last.assign(reinterpret_cast<const char*>(m), n);
+    StationDescription s;
+    s.id = static_cast<int>(getBitsU(m, n, 12, 12));
+    if (number == 1005 || number == 1006) {
+        if (n < (number == 1005 ? 19u : 21u)) return;
+        s.hasPosition = true;
+        s.x = static_cast<double>(getBitsS(m, n, 34, 38)) * 1e-4;
+        s.y = static_cast<double>(getBitsS(m, n, 74, 38)) * 1e-4;
+        s.z = static_cast<double>(getBitsS(m, n, 114, 38)) * 1e-4;
+        if (number == 1006) s.height = static_cast<double>(getBitsU(m, n, 152, 16)) * 1e-4;
+    } else {
+        std::size_t pos = 24;
+        s.antenna = CountedText(m, n, pos);
+        pos += 8;  // setup ID
+        if (number >= 1008) s.antennaSerial = CountedText(m, n, pos);
+        if (number == 1033) {
+            s.receiver = CountedText(m, n, pos);
+            s.firmware = CountedText(m, n, pos);
+            s.receiverSerial = CountedText(m, n, pos);
+        }
+        if (pos > 8 * n) return;
+    }
+    health.OnStation(s);
+}
+
+}  // namespace
+
+std::int64_t ObservationEpochMs(const std::uint8_t* m, std::size_t n, int number,
+                                std::int64_t referenceMs, int leapSeconds) {
+    StreamHealth::EpochReference r;
+    MakeReference(r, referenceMs, leapSeconds);
+    return EpochMs(m, n, number, r);
+}
+
+void FeedStreamHealth(StreamHealth& health, const std::uint8_t* m, std::size_t n, int number) {
+    if (n < 8) {
+        health.OnMessage(number, StreamHealth::kNoEpoch);
+        return;
+    }
+    if ((number >= 1005 && number <= 1008) || number == 1033) FeedStation(health, m, n, number);
+    std::int64_t epoch = StreamHealth::kNoEpoch;
+    if (number <= 1012 || number >= 1071) {
+        // Worked out again only when the reference moves (once a block).
+        StreamHealth::EpochReference& r = health.epochReference;
+        const std::int64_t reference = health.ReferenceMs();
+        if (r.utcMs != reference) MakeReference(r, reference, LeapSecondsAt(reference / 1000 + 18));
+        epoch = EpochMs(m, n, number, r);
+    }
+    health.OnMessage(number, epoch);
+}
+
+}  // namespace corvane
