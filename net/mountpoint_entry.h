@@ -63,7 +63,9 @@ struct MountpointEntry {
     float latitude = 0;           // degrees
     float longitude = 0;          // degrees
     std::uint8_t nmea = 0;        // 1 when the caster wants the rover's GGA position
-    std::uint8_t ggaRequested = 0;  // the user asked for GGA upload although nmea is 0
+    // The user asked for GGA upload although nmea is 0. Set by the window
+    // while the channel may be reading it.
+    std::atomic<std::uint8_t> ggaRequested{0};
     std::uint8_t selected = 0;    // non-zero when ticked
     std::int8_t casterIndex = 0;  // slot the entry came from
     // Set on a manual-caster entry whose name the built-in caster also

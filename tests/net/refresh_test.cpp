@@ -238,7 +238,7 @@ TEST_F(Refresh, UserPositionsOutliveARefresh) {
     EXPECT_DOUBLE_EQ(p.latitude, 37.5);
     EXPECT_DOUBLE_EQ(p.longitude, 127.25);
     EXPECT_DOUBLE_EQ(p.height, 40.0);
-    EXPECT_EQ(registry.maps[0].at("VRS")->ggaRequested, 1);  // the table's NMEA flag is 0
+    EXPECT_EQ(registry.maps[0].at("VRS")->ggaRequested.load(), 1);  // the table's NMEA flag is 0
     EXPECT_FALSE(registry.maps[0].at("OTHER")->gga.HasUser());
     EXPECT_FALSE(registry.maps[0].at("OTHER")->NeedsGga());
     registry.SetUserPosition(0, *registry.maps[0].at("VRS"), std::nullopt);
