@@ -31,8 +31,9 @@ bool ChecksummedGga(const std::string& line) {
     if (line.size() < 10 || line[0] != '$' || line.substr(3, 3) != "GGA") return false;
     const std::size_t star = line.size() - 3;
     if (line[star] != '*') return false;
+    const std::string digits = line.substr(star + 1);  // outlives `end`
     char* end = nullptr;
-    const unsigned long sum = std::strtoul(line.substr(star + 1).c_str(), &end, 16);
+    const unsigned long sum = std::strtoul(digits.c_str(), &end, 16);
     return *end == '\0' && sum == Xor(line.substr(1, star - 1));
 }
 
