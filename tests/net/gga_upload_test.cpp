@@ -188,6 +188,7 @@ TEST(GgaUpload, RelayClientNoiseChangesNothingUpstreamButItsGga) {
     NearCasterOptions o;
     o.payload = test::Pseudorandom(400 * 1000, 31);
     o.pieceBytes = 4000;
+    o.holdReply = true;  // the stream starts once the client is in
     NearCaster caster(o);
     ChannelRig rig(caster.Address());
     PrepareRig(rig);
@@ -196,6 +197,8 @@ TEST(GgaUpload, RelayClientNoiseChangesNothingUpstreamButItsGga) {
     rig.entry.tcpPort = test::UnusedPort();
     rig.Start();
     RelayClient client(rig.entry.tcpPort);
+    ASSERT_TRUE(WaitUntil([&] { return rig.entry.relayClients.load() == 1; }));
+    caster.Release();
 
     std::vector<std::string> valid;
     std::string noise;
