@@ -8,17 +8,6 @@
 namespace corvane {
 namespace {
 
-std::string_view Field(std::string_view body, int index) {
-    std::size_t start = 0;
-    for (int i = 0; i < index; ++i) {
-        const std::size_t comma = body.find(',', start);
-        if (comma == std::string_view::npos) return {};
-        start = comma + 1;
-    }
-    const std::size_t end = body.find_first_of(",*", start);
-    return body.substr(start, (end == std::string_view::npos ? body.size() : end) - start);
-}
-
 // "ddmm.mmm" (degreeDigits 2) or "dddmm.mmm" (3) with its hemisphere letter.
 bool Angle(std::string_view value, std::string_view hemisphere, int degreeDigits, char negative,
            double& degrees) {
@@ -90,9 +79,10 @@ GgaPosition GgaPositionState::Current(float tableLatitude, float tableLongitude,
 bool GgaLatLon(const std::string& sentence, double& latitude, double& longitude, double& height) {
     std::string_view body(sentence);
     if (!body.empty() && body[0] == '$') body.remove_prefix(1);
-    if (!Angle(Field(body, 2), Field(body, 3), 2, 'S', latitude)) return false;
-    if (!Angle(Field(body, 4), Field(body, 5), 3, 'W', longitude)) return false;
-    const std::string h(Field(body, 9));
+    body = body.substr(0, body.find('*'));  // the fields end at the checksum
+    if (!Angle(NmeaField(body, 2), NmeaField(body, 3), 2, 'S', latitude)) return false;
+    if (!Angle(NmeaField(body, 4), NmeaField(body, 5), 3, 'W', longitude)) return false;
+    const std::string h(NmeaField(body, 9));
     height = h.empty() ? 0.0 : std::atof(h.c_str());
     return true;
 }

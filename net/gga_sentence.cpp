@@ -14,18 +14,6 @@ int HexValue(char c) {
     return -1;
 }
 
-// Field `index` of a ','-separated body (field 0 is the address "GPGGA").
-std::string_view Field(std::string_view body, int index) {
-    std::size_t start = 0;
-    for (int i = 0; i < index; ++i) {
-        const std::size_t comma = body.find(',', start);
-        if (comma == std::string_view::npos) return {};
-        start = comma + 1;
-    }
-    const std::size_t end = body.find(',', start);
-    return body.substr(start, (end == std::string_view::npos ? body.size() : end) - start);
-}
-
 // Degrees as NMEA "ddmm.mmmmm" (or "dddmm.mmmmm") with the hemisphere letter.
 void AppendAngle(std::string& out, double degrees, int degreeDigits, char positive,
                  char negative) {
@@ -41,6 +29,17 @@ void AppendAngle(std::string& out, double degrees, int degreeDigits, char positi
 }
 
 }  // namespace
+
+std::string_view NmeaField(std::string_view body, int index) {
+    std::size_t start = 0;
+    for (int i = 0; i < index; ++i) {
+        const std::size_t comma = body.find(',', start);
+        if (comma == std::string_view::npos) return {};
+        start = comma + 1;
+    }
+    const std::size_t end = body.find(',', start);
+    return body.substr(start, (end == std::string_view::npos ? body.size() : end) - start);
+}
 
 unsigned char NmeaChecksum(std::string_view body) {
     unsigned char sum = 0;
@@ -92,8 +91,8 @@ bool IsValidGga(std::string_view s) {
     if (body.size() < 6 || body[5] != ',' || body.substr(2, 3) != "GGA") return false;
     for (int i = 0; i < 2; ++i)
         if (body[i] < 'A' || body[i] > 'Z') return false;
-    const std::string_view quality = Field(body, 6);
-    return !Field(body, 2).empty() && !Field(body, 4).empty() && !quality.empty() &&
+    const std::string_view quality = NmeaField(body, 6);
+    return !NmeaField(body, 2).empty() && !NmeaField(body, 4).empty() && !quality.empty() &&
            quality != "0";
 }
 

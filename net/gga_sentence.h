@@ -13,6 +13,10 @@ namespace corvane {
 // characters; a little more is tolerated from receivers that pad fields.
 inline constexpr std::size_t kMaxGgaLength = 120;
 
+// Field `index` of a ','-separated sentence body (field 0 is the address,
+// "GPGGA"); empty when the body has fewer fields.
+std::string_view NmeaField(std::string_view body, int index);
+
 // The XOR of the bytes between "$" and "*".
 unsigned char NmeaChecksum(std::string_view body);
 
