@@ -62,7 +62,7 @@ void FeedRecording(benchmark::State& state, const std::string& path, bool textLo
         for (std::size_t at = 0; at < bytes.size(); at += 2048) {
             const std::size_t n = std::min<std::size_t>(2048, bytes.size() - at);
             // As the channel does: the block's bytes, then its messages under the lock.
-            std::unique_lock<std::mutex> hold;
+            std::unique_lock<SpinLock> hold;
             if (health) {
                 channel.health.OnBytes(static_cast<int>(n), clockMs += 100);
                 hold = channel.health.Hold();

@@ -321,7 +321,7 @@ void NtripChannel::ProcessBlock(const std::uint8_t* data, int length) {
             const int piece = std::min(kBlockBytes, length - at);
             if (decoder) {
                 // The decoder tells the health of every message it sees.
-                std::unique_lock<std::mutex> hold;
+                std::unique_lock<SpinLock> hold;
                 if (healthEnabled) hold = health.Hold();
                 decoder->Input(data + at, piece);
             }

@@ -47,12 +47,17 @@ HealthSecond& StreamHealth::Second() {
     if (!s_.history) s_.history.reset(new HealthSecond[kHistorySeconds]);
     HealthSecond& h = s_.history[s_.secondSlot];
     if (h.second != s_.nowSecond) h = HealthSecond{s_.nowSecond};
-    s_.second = &h;
     return h;
 }
 
 void StreamHealth::SetNow(std::int64_t nowMs) {
-    FlushRun();  // into the second and minute it belongs to
+    FlushRun();  // at the time it was received
+    // Blocks mostly arrive within the second of the one before.
+    if (nowMs >= s_.nowSecond * 1000 && nowMs - s_.nowSecond * 1000 < 1000) {
+        s_.nowMs = nowMs;
+        return;
+    }
+    FoldSecond();  // into the second and minute it belongs to
     const std::int64_t minute = s_.nowMinute;
     s_.nowMs = nowMs;
     s_.nowSecond = FloorDiv(nowMs, 1000);
@@ -103,7 +108,7 @@ void StreamHealth::CountOutage(std::int64_t fromMs, std::int64_t toMs) {
 }
 
 void StreamHealth::CloseMinute() {
-    FlushRun();
+    FoldSecond();
     const std::int64_t end = s_.minuteStartMs + kMinuteMs;
     // A silence already long enough to be an outage counts up to the
     // minute's end.
@@ -162,7 +167,7 @@ void StreamHealth::Poll(std::int64_t nowMs) {
 
 void StreamHealth::Finish(std::int64_t nowMs) {
     std::lock_guard lock(mutex_);
-    FlushRun();
+    FoldSecond();
     if (!s_.streamClock) {
         AdvanceTo(nowMs);
         if (s_.lastBytesMs != 0 && nowMs - s_.lastBytesMs > s_.limits.outageMs) {
@@ -181,7 +186,7 @@ std::int64_t StreamHealth::GapLimitMs() const {
     std::int64_t limit = s_.limits.minGapMs;
     if (s_.intervalCount > 0) {
         const std::size_t n = std::min(s_.intervalCount, s_.intervals.size());
-        std::array<std::int32_t, 15> sorted = s_.intervals;
+        std::array<std::int32_t, 16> sorted = s_.intervals;
         std::nth_element(sorted.begin(), sorted.begin() + n / 2, sorted.begin() + n);
         limit = std::max(limit, std::int64_t{s_.limits.gapIntervals} * sorted[n / 2]);
     }
@@ -201,33 +206,53 @@ void StreamHealth::NewType(int type, std::int64_t now) {
     s_.typeIndex[static_cast<std::size_t>(type)] = static_cast<std::uint8_t>(s_.types.size());
 }
 
+void StreamHealth::StartRun(std::int64_t epochMs) {
+    FlushRun();
+    s_.runEpochMs = epochMs;
+    s_.runCount = 1;
+    if (epochMs != s_.lastEpochMs) NewEpoch(s_.nowMs, epochMs);
+}
+
 void StreamHealth::FlushRun() {
     const long k = s_.runCount;
     if (k == 0) return;
     s_.runCount = 0;
-    const std::int64_t latency = s_.runNowMs - s_.runEpochMs;
-    if (s_.count == 0 || latency < s_.minMs) s_.minMs = latency;
-    if (s_.count == 0 || latency > s_.maxMs) s_.maxMs = latency;
-    s_.count += k;
-    s_.sumMs += k * latency;
-    s_.sumSquaresMs += static_cast<double>(k) * static_cast<double>(latency) *
-                       static_cast<double>(latency);
+    const std::int64_t latency = s_.nowMs - s_.runEpochMs;
+    s_.runEpochMs = kNoEpoch;
+    Accumulator& a = s_.second;
+    a.minMs = std::min(a.minMs, latency);
+    a.maxMs = std::max(a.maxMs, latency);
+    a.count += k;
+    a.sumMs += k * latency;
+    a.sumSquaresMs += static_cast<double>(k * latency) * static_cast<double>(latency);
     s_.lastMs = latency;
-    HealthSecond& h = s_.second ? *s_.second : Second();
-    const float l = static_cast<float>(latency) * 0.001f;
-    if (h.count == 0 || l < h.min) h.min = l;
-    if (h.count == 0 || l > h.max) h.max = l;
-    h.count += static_cast<std::uint32_t>(k);
-    h.sum += static_cast<float>(k) * l;
-    h.sumSquares += static_cast<float>(k) * l * l;
+}
+
+void StreamHealth::FoldSecond() {
+    FlushRun();
+    Accumulator& a = s_.second;
+    if (a.count == 0) return;
+    if (s_.count == 0 || a.minMs < s_.minMs) s_.minMs = a.minMs;
+    if (s_.count == 0 || a.maxMs > s_.maxMs) s_.maxMs = a.maxMs;
+    s_.count += a.count;
+    s_.sumMs += a.sumMs;
+    s_.sumSquaresMs += a.sumSquaresMs;
+    const double min = static_cast<double>(a.minMs) / 1000.0;
+    const double max = static_cast<double>(a.maxMs) / 1000.0;
+    HealthSecond& h = Second();
+    if (h.count == 0 || min < h.min) h.min = static_cast<float>(min);
+    if (h.count == 0 || max > h.max) h.max = static_cast<float>(max);
+    h.count += static_cast<std::uint32_t>(a.count);
+    h.sum += static_cast<float>(static_cast<double>(a.sumMs) / 1000.0);
+    h.sumSquares += static_cast<float>(a.sumSquaresMs / 1e6);
     if (minuteSink_) {
-        const double seconds = static_cast<double>(latency) / 1000.0;
         LatencyStats& m = s_.minute.latency;
-        if (m.count == 0 || seconds < m.min) m.min = seconds;
-        if (m.count == 0 || seconds > m.max) m.max = seconds;
-        m.count += k;
-        s_.minuteSum += static_cast<double>(k) * seconds;
+        if (m.count == 0 || min < m.min) m.min = min;
+        if (m.count == 0 || max > m.max) m.max = max;
+        m.count += a.count;
+        s_.minuteSum += static_cast<double>(a.sumMs) / 1000.0;
     }
+    a = Accumulator{};
 }
 
 void StreamHealth::NewEpoch(std::int64_t now, std::int64_t epochMs) {
@@ -251,18 +276,23 @@ void StreamHealth::NewEpoch(std::int64_t now, std::int64_t epochMs) {
 }
 
 void StreamHealth::OnStreamClockMessage(int type, std::int64_t epochMs) {
-    if (epochMs != kNoEpoch) {
+    if (epochMs != kNoEpoch && type >= 0 && type < 4096) {
         if (s_.lastEpochMs == kNoEpoch || epochMs > s_.nowMs) AdvanceTo(epochMs);
         s_.referenceMs = epochMs;
+        OnObservation(static_cast<unsigned>(type), epochMs);
+    } else if (s_.lastEpochMs == kNoEpoch) {
+        // Messages before the first epoch have no time yet.
+        const std::int64_t now = s_.nowMs;
+        s_.nowMs = 0;
+        CountMessage(type);
+        s_.nowMs = now;
+        return;
+    } else {
+        CountMessage(type);
     }
-    // Messages before the first epoch have no time yet.
-    const std::int64_t now = s_.lastEpochMs == kNoEpoch && epochMs == kNoEpoch ? 0 : s_.nowMs;
-    CountType(type, now);
-    if (type >= 0 && type < 4096 && s_.typeIndex[static_cast<std::size_t>(type)] != 0) {
-        TypeSlot& t = s_.types[s_.typeIndex[static_cast<std::size_t>(type)] - 1u];
-        if (t.firstMs == 0) t.firstMs = now;
-    }
-    if (epochMs != kNoEpoch) AddLatency(now, epochMs);
+    const std::uint8_t index =
+        type >= 0 && type < 4096 ? s_.typeIndex[static_cast<std::size_t>(type)] : 0;
+    if (index != 0 && s_.types[index - 1u].firstMs == 0) s_.types[index - 1u].firstMs = s_.nowMs;
 }
 
 void StreamHealth::OnStation(const StationDescription& station) {
@@ -290,14 +320,14 @@ HealthSnapshot StreamHealth::Snapshot(std::int64_t nowMs) const {
     std::lock_guard lock(mutex_);
     // The pending run belongs in the figures; adding it changes nothing a
     // reader could tell apart, so a snapshot may do it.
-    const_cast<StreamHealth*>(this)->FlushRun();
+    const_cast<StreamHealth*>(this)->FoldSecond();
     HealthSnapshot r;
     if (s_.streamClock) nowMs = s_.nowMs;
     r.bytes = s_.bytes;
     r.epochs = s_.epochs;
-    r.total = MakeStats(s_.count, static_cast<double>(s_.sumMs) / 1000.0, s_.sumSquaresMs / 1e6,
-                        static_cast<double>(s_.minMs) / 1000.0,
-                        static_cast<double>(s_.maxMs) / 1000.0);
+    r.total =
+        MakeStats(s_.count, static_cast<double>(s_.sumMs) / 1000.0, s_.sumSquaresMs / 1e6,
+                  static_cast<double>(s_.minMs) / 1000.0, static_cast<double>(s_.maxMs) / 1000.0);
     r.lastLatency = static_cast<double>(s_.lastMs) / 1000.0;
     r.gaps = s_.gaps;
     r.outages = s_.outages;

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/spin_lock.h"
+
 namespace corvane {
 
 // Count, mean, minimum, maximum and root mean square of latencies, seconds.
@@ -105,18 +107,49 @@ public:
     void OnBytes(int n, std::int64_t nowMs);
     // Held by the feeding thread around OnMessage and OnStation (once a
     // block, not once a message); not needed while no other thread reads.
-    std::unique_lock<std::mutex> Hold() const { return std::unique_lock<std::mutex>(mutex_); }
+    std::unique_lock<SpinLock> Hold() const { return std::unique_lock<SpinLock>(mutex_); }
     // A message of `type` in the last block; `epochMs` is its observation
-    // epoch in UTC, or kNoEpoch for messages without one. Called for every
-    // message of the stream: the common case (a known type, an epoch already
-    // seen) is a handful of additions, here inline.
+    // epoch in UTC, or kNoEpoch for messages without one.
     void OnMessage(int type, std::int64_t epochMs) {
         if (s_.streamClock) {
             OnStreamClockMessage(type, epochMs);
             return;
         }
-        CountType(type, s_.nowMs);
-        if (epochMs != kNoEpoch) AddLatency(s_.nowMs, epochMs);
+        if (epochMs == kNoEpoch || type < 0 || type >= 4096)
+            CountMessage(type);
+        else
+            OnObservation(static_cast<unsigned>(type), epochMs);
+    }
+    // The parts of OnMessage for a live stream, called for every message:
+    // the common case (a known type, an epoch already seen) is a handful of
+    // additions, here inline.
+    bool OnStreamClock() const { return s_.streamClock; }
+    void CountMessage(int type) {
+        if (type >= 0 && type < 4096)
+            CountType(static_cast<unsigned>(type));
+        else
+            NewType(type, s_.nowMs);  // not counted
+    }
+    // `type` below 4096.
+    void CountType(unsigned type) {
+        const std::uint8_t index = s_.typeIndex[type & 0xFFFu];
+        if (index != 0) {
+            TypeSlot& t = s_.types[index - 1u];
+            ++t.count;
+            t.lastMs = s_.nowMs;
+            return;
+        }
+        NewType(static_cast<int>(type), s_.nowMs);
+    }
+    // The messages of one epoch received in one block have one latency: they
+    // are counted as a run and added to the statistics together when the run
+    // ends (FlushRun, before anything reads or moves the clock).
+    void OnObservation(unsigned type, std::int64_t epochMs) {
+        CountType(type);
+        if (epochMs == s_.runEpochMs)
+            ++s_.runCount;
+        else
+            StartRun(epochMs);
     }
     void OnStation(const StationDescription& station);
     // Notes the passing of time without data (minutes of the health log).
@@ -137,8 +170,11 @@ public:
         std::int64_t dayStartMs = 0;      // UTC day start
         // The last epoch field read of each kind of time field, and its time:
         // the messages of an epoch share it, so it is resolved once.
-        std::uint32_t lastField[5] = {~0u, ~0u, ~0u, ~0u, ~0u};
-        std::int64_t lastEpochMs[5] = {};
+        // By the kind of field (1 to 5; 0 is unused). kNoField is no field
+        // value (all are below 2^30) and no small step before one.
+        static constexpr std::uint32_t kNoField = 0x80000000u;
+        std::uint32_t lastField[6] = {kNoField, kNoField, kNoField, kNoField, kNoField, kNoField};
+        std::int64_t lastEpochMs[6] = {};
     };
     EpochReference epochReference;  // feeding thread only
     // The last station messages (1005-1008, 1033) read, so that a repeated
@@ -165,6 +201,12 @@ private:
         long atMinute = 0, atPreviousMinute = 0;
         long atLogMinute = 0;  // the count when the health log's last minute closed
     };
+    // Latencies in milliseconds: exact sums, no division per message.
+    struct Accumulator {
+        long count = 0;
+        std::int64_t sumMs = 0, minMs = INT64_MAX, maxMs = INT64_MIN;
+        double sumSquaresMs = 0;
+    };
     struct State {
         Limits limits;
         bool streamClock = false;
@@ -177,15 +219,17 @@ private:
         long epochs = 0;
         std::int64_t lastEpochMs = kNoEpoch;       // epoch time of the last epoch
         std::int64_t lastEpochAtMs = 0;            // receive time of the last epoch
-        std::array<std::int32_t, 15> intervals{};  // recent epoch intervals, ms
+        std::array<std::int32_t, 16> intervals{};  // recent epoch intervals, ms
         std::size_t intervalCount = 0;
         long count = 0;  // observation messages since the start
         // Latencies since the start in milliseconds: exact sums, no division
         // per message.
         std::int64_t sumMs = 0, minMs = 0, maxMs = 0, lastMs = 0;
         double sumSquaresMs = 0;
-        // The run of observation messages not yet in the statistics.
-        std::int64_t runEpochMs = kNoEpoch, runNowMs = 0;
+        // The run of observation messages not yet in the statistics: their
+        // epoch (kNoEpoch: none) and number. A run is received at nowMs: the
+        // clock does not move without ending it.
+        std::int64_t runEpochMs = kNoEpoch;
         long runCount = 0;
         int gaps = 0, outages = 0;
         std::size_t eventCount = 0;  // events ever; events keeps the last kMaxEvents
@@ -194,7 +238,8 @@ private:
         std::vector<TypeSlot> types;
         std::array<std::uint8_t, 4096> typeIndex{};  // 1 + index into types; 0: none
         std::unique_ptr<HealthSecond[]> history;     // kHistorySeconds, made at the first block
-        HealthSecond* second = nullptr;              // nowSecond's slot of history, once made
+        // The latencies of nowSecond not yet in the statistics (FoldSecond).
+        Accumulator second;
         StationDescription station;
         std::int64_t minuteStartMs = 0;  // health-log minute in progress; 0: none yet
         HealthMinute minute;
@@ -202,35 +247,9 @@ private:
         std::int64_t outageCountedToMs = 0;
     };
 
-    // The parts of OnMessage: the type's count; an observation's latency
-    // (and, for a new epoch, the epoch); everything on the stream clock.
-    void CountType(int type, std::int64_t now) {
-        if (type >= 0 && type < 4096) {
-            const std::uint8_t index = s_.typeIndex[static_cast<std::size_t>(type)];
-            if (index != 0) {
-                TypeSlot& t = s_.types[index - 1u];
-                ++t.count;
-                t.lastMs = now;
-                return;
-            }
-        }
-        NewType(type, now);
-    }
-    // The messages of one epoch received in one block have one latency: they
-    // are counted as a run and added to the statistics together when the run
-    // ends (FlushRun, before anything reads or moves the clock).
-    void AddLatency(std::int64_t now, std::int64_t epochMs) {
-        if (epochMs == s_.runEpochMs && now == s_.runNowMs) {
-            ++s_.runCount;
-            return;
-        }
-        FlushRun();
-        s_.runEpochMs = epochMs;
-        s_.runNowMs = now;
-        s_.runCount = 1;
-        if (epochMs != s_.lastEpochMs) NewEpoch(now, epochMs);
-    }
+    void StartRun(std::int64_t epochMs);
     void FlushRun();
+    void FoldSecond();
     void NewType(int type, std::int64_t now);
     void NewEpoch(std::int64_t now, std::int64_t epochMs);
     void OnStreamClockMessage(int type, std::int64_t epochMs);
@@ -244,7 +263,7 @@ private:
     HealthSecond& Second();
     std::int64_t GapLimitMs() const;
 
-    mutable std::mutex mutex_;
+    mutable SpinLock mutex_;
     State s_;
     std::function<void(const HealthMinute&)> minuteSink_;
 };

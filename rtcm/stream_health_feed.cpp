@@ -41,43 +41,14 @@ void MakeReference(StreamHealth::EpochReference& r, std::int64_t utcMs, int leap
     r.dayStartMs = utcMs / kDayMs * kDayMs;
 }
 
-// The kinds of epoch field: GPS time of week (legacy, MSM of GPS, Galileo,
-// SBAS, QZSS, NavIC), GLONASS time of day (legacy, MSM) and BeiDou time of week.
-enum EpochField { kGpsLegacy, kGlonassLegacy, kGpsWeek, kGlonassDay, kBeidouWeek, kNoField };
-
-EpochField FieldOf(int number) {
-    if (number >= 1001 && number <= 1004) return kGpsLegacy;
-    if (number >= 1009 && number <= 1012) return kGlonassLegacy;
-    if (number < 1071 || number > 1137 || number % 10 == 0 || number % 10 > 7) return kNoField;
-    switch ((number - 1071) / 10) {
-        case 1:
-            return kGlonassDay;
-        case 5:
-            return kBeidouWeek;
-        default:
-            return kGpsWeek;
-    }
-}
-
-std::uint32_t ReadField(const std::uint8_t* m, std::size_t n, EpochField field) {
-    switch (field) {
-        case kGlonassLegacy:
-            return static_cast<std::uint32_t>(getBitsU(m, n, 24, 27));
-        case kGlonassDay:  // day of week (ignored) and ms of the Moscow day
-            return static_cast<std::uint32_t>(getBitsU(m, n, 27, 27));
-        default:
-            return static_cast<std::uint32_t>(getBitsU(m, n, 24, 30));
-    }
-}
-
-std::int64_t ResolveField(std::uint32_t value, EpochField field,
+std::int64_t ResolveField(std::uint32_t value, unsigned kind,
                           const StreamHealth::EpochReference& r) {
     const std::int64_t gpsReference = r.utcMs + r.leapMs;
-    switch (field) {
-        case kGlonassLegacy:
-        case kGlonassDay:
+    switch (kind) {
+        case health_feed::kGlonassLegacy:
+        case health_feed::kGlonassDay:
             return Nearest(MoscowToUtc(value), r.utcMs, r.dayStartMs, kDayMs);
-        case kBeidouWeek: {
+        case health_feed::kBeidouWeek: {
             std::int64_t tow = std::int64_t{value} + kBeidouMs;
             if (tow >= kWeekMs) tow -= kWeekMs;
             return Nearest(tow, gpsReference, r.gpsWeekStartMs, kWeekMs) - r.leapMs;
@@ -87,16 +58,19 @@ std::int64_t ResolveField(std::uint32_t value, EpochField field,
     }
 }
 
+// The epoch of an observation message; resolved again only when its field
+// differs from the last of its kind (the messages of an epoch share it).
 std::int64_t EpochMs(const std::uint8_t* m, std::size_t n, int number,
                      StreamHealth::EpochReference& r) {
-    const EpochField field = FieldOf(number);
-    if (field == kNoField) return StreamHealth::kNoEpoch;
-    const std::uint32_t value = ReadField(m, n, field);
-    if (value != r.lastField[field]) {
-        r.lastField[field] = value;
-        r.lastEpochMs[field] = ResolveField(value, field, r);
+    const unsigned kind = health_feed::kKinds[static_cast<unsigned>(number) & 0xFFFu];
+    if (kind == health_feed::kPlain || kind == health_feed::kStation || n < 8)
+        return StreamHealth::kNoEpoch;
+    const std::uint32_t value = health_feed::EpochField(m, kind);
+    if (value != r.lastField[kind]) {
+        r.lastField[kind] = value;
+        r.lastEpochMs[kind] = ResolveField(value, kind, r);
     }
-    return r.lastEpochMs[field];
+    return r.lastEpochMs[kind];
 }
 
 std::string Text(const std::uint8_t* m, std::size_t n, std::size_t pos, std::size_t count) {
@@ -153,15 +127,19 @@ std::int64_t ObservationEpochMs(const std::uint8_t* m, std::size_t n, int number
     return EpochMs(m, n, number, r);
 }
 
-void FeedStreamHealth(StreamHealth& health, const std::uint8_t* m, std::size_t n, int number) {
+namespace health_feed {
+
+void FeedSlow(StreamHealth& health, const std::uint8_t* m, std::size_t n, int number) {
     if (n < 8) {
         health.OnMessage(number, StreamHealth::kNoEpoch);
         return;
     }
-    if ((number >= 1005 && number <= 1008) || number == 1033) FeedStation(health, m, n, number);
+    const unsigned kind = kKinds[static_cast<unsigned>(number) & 0xFFFu];
+    if (kind == kStation) FeedStation(health, m, n, number);
     std::int64_t epoch = StreamHealth::kNoEpoch;
-    if (number <= 1012 || number >= 1071) {
-        // Worked out again only when the reference moves (once a block).
+    if (kind != kPlain && kind != kStation) {
+        // The week and day starts near the last receive time, made again
+        // only when that time moved since the last new epoch field.
         StreamHealth::EpochReference& r = health.epochReference;
         const std::int64_t reference = health.ReferenceMs();
         if (r.utcMs != reference) MakeReference(r, reference, LeapSecondsAt(reference / 1000 + 18));
@@ -169,5 +147,7 @@ void FeedStreamHealth(StreamHealth& health, const std::uint8_t* m, std::size_t n
     }
     health.OnMessage(number, epoch);
 }
+
+}  // namespace health_feed
 
 }  // namespace corvane

@@ -103,6 +103,16 @@ TEST(StreamHealthTest, EveryConstellationGivesTheUtcEpoch) {
                 EXPECT_EQ(ObservationEpochMs(Message(f), f.size() - 6, number, epoch + offset, 18),
                           epoch)
                     << number << " " << epoch << " " << offset;
+            // A stream of epochs a second apart through the turn, fed as the
+            // decoder feeds it: the latency stays 1.5 s.
+            StreamHealth h;
+            h.Reset({});
+            for (std::int64_t t = epoch - 20000; t <= epoch + 20000; t += 1000) {
+                const std::string g = test::RestampMsm(Frame(number), t);
+                h.OnBytes(static_cast<int>(g.size()), t + 1500);
+                FeedStreamHealth(h, Message(g), g.size() - 6, number);
+                ASSERT_DOUBLE_EQ(h.Snapshot(t + 1500).lastLatency, 1.5) << number << " " << t;
+            }
         }
 }
 
