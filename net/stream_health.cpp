@@ -117,6 +117,8 @@ void StreamHealth::CloseMinute() {
         CountOutage(s_.lastBytesMs, std::min(end, s_.nowMs));
     HealthMinute& m = s_.minute;
     m.startMs = s_.minuteStartMs;
+    m.epochs = s_.epochs - s_.epochsAtMinute;
+    s_.epochsAtMinute = s_.epochs;
     if (m.latency.count > 0) m.latency.mean = s_.minuteSum / static_cast<double>(m.latency.count);
     m.types.clear();
     for (TypeSlot& t : s_.types) {
@@ -257,7 +259,6 @@ void StreamHealth::FoldSecond() {
 
 void StreamHealth::NewEpoch(std::int64_t now, std::int64_t epochMs) {
     ++s_.epochs;
-    ++s_.minute.epochs;
     if (s_.lastEpochMs != kNoEpoch) {
         const std::int64_t interval = epochMs - s_.lastEpochMs;
         if (interval > 0 && interval < 3600 * 1000) {
@@ -265,14 +266,16 @@ void StreamHealth::NewEpoch(std::int64_t now, std::int64_t epochMs) {
                 static_cast<std::int32_t>(interval);
             ++s_.intervalCount;
         }
-        // A silence of the whole connection is an outage, not a gap.
-        const std::int64_t since = now - s_.lastEpochAtMs;
-        if (since > s_.limits.minGapMs && since > GapLimitMs() &&
-            s_.lastOutageEndMs < s_.lastEpochAtMs)
-            AddEvent(HealthEvent::Gap, s_.lastEpochAtMs, now);
+        if (now - s_.lastEpochAtMs > s_.limits.minGapMs) CheckGap(now);
     }
     s_.lastEpochMs = epochMs;
     s_.lastEpochAtMs = now;
+}
+
+void StreamHealth::CheckGap(std::int64_t now) {
+    // A silence of the whole connection is an outage, not a gap.
+    if (now - s_.lastEpochAtMs > GapLimitMs() && s_.lastOutageEndMs < s_.lastEpochAtMs)
+        AddEvent(HealthEvent::Gap, s_.lastEpochAtMs, now);
 }
 
 void StreamHealth::OnStreamClockMessage(int type, std::int64_t epochMs) {

@@ -242,6 +242,7 @@ private:
         Accumulator second;
         StationDescription station;
         std::int64_t minuteStartMs = 0;  // health-log minute in progress; 0: none yet
+        long epochsAtMinute = 0;         // epochs when the last minute closed
         HealthMinute minute;
         double minuteSum = 0;
         std::int64_t outageCountedToMs = 0;
@@ -252,6 +253,7 @@ private:
     void FoldSecond();
     void NewType(int type, std::int64_t now);
     void NewEpoch(std::int64_t now, std::int64_t epochMs);
+    void CheckGap(std::int64_t now);
     void OnStreamClockMessage(int type, std::int64_t epochMs);
     void RollTypeMinutes();
 

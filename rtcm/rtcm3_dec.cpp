@@ -12,7 +12,10 @@
 
 namespace corvane {
 
-RTCM3Dec::RTCM3Dec(NtripChannel* owner) : owner_(owner), records_(new Rtcm3Records{}) {}
+RTCM3Dec::RTCM3Dec(NtripChannel* owner)
+    : owner_(owner),
+      health_(owner && owner->healthEnabled ? &owner->health : nullptr),
+      records_(new Rtcm3Records{}) {}
 
 RTCM3Dec::~RTCM3Dec() = default;
 
@@ -68,7 +71,7 @@ void RTCM3Dec::Scan() {
 
 void RTCM3Dec::Dispatch(const std::uint8_t* m, std::size_t n) {
     const int number = static_cast<int>(getBitsU(m, n, 0, 12));
-    if (owner_ && owner_->healthEnabled) FeedStreamHealth(owner_->health, m, n, number);
+    if (health_) FeedStreamHealth(*health_, m, n, number);
     std::uint32_t code = 0;
     switch (number) {
         case 1004:

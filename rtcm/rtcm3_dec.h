@@ -14,6 +14,7 @@
 namespace corvane {
 
 class NtripChannel;
+class StreamHealth;
 
 // The three-character label of a signal (1-based signal ID 1 to 32) of an MSM
 // constellation index; "   " when it has none.
@@ -22,7 +23,9 @@ const char* MsmSignalLabel(int sysIndex, int signalId);
 class RTCM3Dec : public StreamDecoder {
 public:
     // `owner` receives the text log and the notifications; with none (tests)
-    // messages are only stored.
+    // messages are only stored. The owner's stream health is fed when it is
+    // enabled as the decoder is made (a channel decides before it makes its
+    // decoders).
     explicit RTCM3Dec(NtripChannel* owner);
     ~RTCM3Dec() override;
     RTCM3Dec(const RTCM3Dec&) = delete;
@@ -78,6 +81,7 @@ private:
     std::uint32_t DecodeMsm7(const std::uint8_t* m, std::size_t n, int number);
 
     NtripChannel* const owner_;
+    StreamHealth* const health_;  // the owner's, when fed; else none
     std::uint8_t inBuf_[kBufferSize];
     std::uint32_t inCount_ = 0;
     std::unique_ptr<Rtcm3Records> records_;  // large: kept off the caller's stack

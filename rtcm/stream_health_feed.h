@@ -92,11 +92,7 @@ inline void FeedStreamHealth(StreamHealth& health, const std::uint8_t* m, std::s
     const unsigned type = static_cast<unsigned>(number) & 0xFFFu;
     const unsigned kind = kKinds[type];
     if (!health.OnStreamClock() && type == static_cast<unsigned>(number)) {
-        if (kind == kPlain) {
-            health.CountType(type);
-            return;
-        }
-        if (kind < kStation && n >= 8) {
+        if (kind - 1u < kStation - 1u && n >= 8) {
             // The epoch field of a kind steps forward by the epoch interval:
             // a step of less than a minute moves its time by as much. A wrap
             // of the week or day, a step back or a first field is resolved
@@ -110,6 +106,9 @@ inline void FeedStreamHealth(StreamHealth& health, const std::uint8_t* m, std::s
                 health.OnObservation(type, r.lastEpochMs[kind]);
                 return;
             }
+        } else if (kind == kPlain) {
+            health.CountType(type);
+            return;
         }
     }
     FeedSlow(health, m, n, number);
