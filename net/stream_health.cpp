@@ -24,6 +24,8 @@ LatencyStats MakeStats(long count, double sum, double sumSquares, double min, do
 
 }  // namespace
 
+const std::uint8_t StreamHealth::kNoTypes[4096] = {};
+
 StreamHealth::StreamHealth() = default;
 StreamHealth::~StreamHealth() = default;
 
@@ -205,7 +207,11 @@ void StreamHealth::NewType(int type, std::int64_t now) {
     t.firstMs = t.lastMs = now;
     t.minute = s_.nowMinute;
     s_.types.push_back(t);
-    s_.typeIndex[static_cast<std::size_t>(type)] = static_cast<std::uint8_t>(s_.types.size());
+    if (!s_.ownTypeIndex) {
+        s_.ownTypeIndex.reset(new std::uint8_t[4096]());
+        s_.typeIndex = s_.ownTypeIndex.get();
+    }
+    s_.ownTypeIndex[static_cast<std::size_t>(type)] = static_cast<std::uint8_t>(s_.types.size());
 }
 
 void StreamHealth::StartRun(std::int64_t epochMs) {

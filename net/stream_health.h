@@ -207,6 +207,7 @@ private:
         std::int64_t sumMs = 0, minMs = INT64_MAX, maxMs = INT64_MIN;
         double sumSquaresMs = 0;
     };
+    static const std::uint8_t kNoTypes[4096];
     struct State {
         Limits limits;
         bool streamClock = false;
@@ -236,8 +237,12 @@ private:
         std::vector<HealthEvent> events;
         std::int64_t lastOutageEndMs = 0;
         std::vector<TypeSlot> types;
-        std::array<std::uint8_t, 4096> typeIndex{};  // 1 + index into types; 0: none
-        std::unique_ptr<HealthSecond[]> history;     // kHistorySeconds, made at the first block
+        // 1 + index into types by type; 0: none. A shared table of zeros
+        // until the first type arrives, so that a channel whose health is
+        // not fed does not carry 4 KB for it.
+        const std::uint8_t* typeIndex = kNoTypes;
+        std::unique_ptr<std::uint8_t[]> ownTypeIndex;
+        std::unique_ptr<HealthSecond[]> history;  // kHistorySeconds, made at the first block
         // The latencies of nowSecond not yet in the statistics (FoldSecond).
         Accumulator second;
         StationDescription station;
