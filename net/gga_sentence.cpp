@@ -15,16 +15,15 @@ int HexValue(char c) {
 }
 
 // Degrees as NMEA "ddmm.mmmmm" (or "dddmm.mmmmm") with the hemisphere letter.
-void AppendAngle(std::string& out, double degrees, int degreeDigits, char positive,
-                 char negative) {
+void AppendAngle(std::string& out, double degrees, int degreeDigits, char positive, char negative) {
     const char hemisphere = degrees < 0 ? negative : positive;
     // Whole 1e-5 minutes, so that 59.999996 minutes rounds into the next degree.
     const long long units = std::llround(std::fabs(degrees) * 60.0 * 100000.0);
     const int whole = static_cast<int>(units / (60LL * 100000));
     const int minuteUnits = static_cast<int>(units % (60LL * 100000));
     char text[32];
-    std::snprintf(text, sizeof text, "%0*d%02d.%05d,%c,", degreeDigits, whole,
-                  minuteUnits / 100000, minuteUnits % 100000, hemisphere);
+    std::snprintf(text, sizeof text, "%0*d%02d.%05d,%c,", degreeDigits, whole, minuteUnits / 100000,
+                  minuteUnits % 100000, hemisphere);
     out += text;
 }
 
@@ -70,9 +69,8 @@ std::string BuildGga(double latitude, double longitude, double height, double se
 std::string BuildGgaNow(double latitude, double longitude, double height) {
     using namespace std::chrono;
     const auto sinceEpoch = system_clock::now().time_since_epoch();
-    const double seconds = static_cast<double>(duration_cast<milliseconds>(sinceEpoch).count() %
-                                               86400000) /
-                           1000.0;
+    const double seconds =
+        static_cast<double>(duration_cast<milliseconds>(sinceEpoch).count() % 86400000) / 1000.0;
     return BuildGga(latitude, longitude, height, seconds);
 }
 

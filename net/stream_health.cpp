@@ -30,7 +30,7 @@ StreamHealth::StreamHealth() = default;
 StreamHealth::~StreamHealth() = default;
 
 void StreamHealth::Reset(const Limits& limits, bool streamClock, std::int64_t referenceMs) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(lock_);
     s_ = State{};
     s_.limits = limits;
     s_.streamClock = streamClock;
@@ -41,7 +41,7 @@ void StreamHealth::Reset(const Limits& limits, bool streamClock, std::int64_t re
 }
 
 void StreamHealth::SetMinuteSink(std::function<void(const HealthMinute&)> sink) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(lock_);
     minuteSink_ = std::move(sink);
 }
 
@@ -147,7 +147,7 @@ void StreamHealth::AddEvent(HealthEvent::Kind kind, std::int64_t startMs, std::i
 }
 
 void StreamHealth::OnBytes(int n, std::int64_t nowMs) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(lock_);
     if (s_.streamClock) {
         nowMs = s_.nowMs;
     } else {
@@ -165,12 +165,12 @@ void StreamHealth::OnBytes(int n, std::int64_t nowMs) {
 }
 
 void StreamHealth::Poll(std::int64_t nowMs) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(lock_);
     if (!s_.streamClock) AdvanceTo(nowMs);
 }
 
 void StreamHealth::Finish(std::int64_t nowMs) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(lock_);
     FoldSecond();
     if (!s_.streamClock) {
         AdvanceTo(nowMs);
@@ -326,7 +326,7 @@ void StreamHealth::OnStation(const StationDescription& station) {
 }
 
 HealthSnapshot StreamHealth::Snapshot(std::int64_t nowMs) const {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(lock_);
     // The pending run belongs in the figures; adding it changes nothing a
     // reader could tell apart, so a snapshot may do it.
     const_cast<StreamHealth*>(this)->FoldSecond();
@@ -386,7 +386,7 @@ HealthSnapshot StreamHealth::Snapshot(std::int64_t nowMs) const {
 }
 
 std::vector<HealthEvent> StreamHealth::EventsFrom(std::size_t from, std::size_t* next) const {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(lock_);
     *next = s_.eventCount;
     std::vector<HealthEvent> r;
     const std::size_t firstKept = s_.eventCount - s_.events.size();

@@ -107,7 +107,7 @@ public:
     void OnBytes(int n, std::int64_t nowMs);
     // Held by the feeding thread around OnMessage and OnStation (once a
     // block, not once a message); not needed while no other thread reads.
-    std::unique_lock<SpinLock> Hold() const { return std::unique_lock<SpinLock>(mutex_); }
+    std::unique_lock<SpinLock> Hold() const { return std::unique_lock<SpinLock>(lock_); }
     // A message of `type` in the last block; `epochMs` is its observation
     // epoch in UTC, or kNoEpoch for messages without one.
     void OnMessage(int type, std::int64_t epochMs) {
@@ -270,7 +270,7 @@ private:
     HealthSecond& Second();
     std::int64_t GapLimitMs() const;
 
-    mutable SpinLock mutex_;
+    mutable SpinLock lock_;
     State s_;
     std::function<void(const HealthMinute&)> minuteSink_;
 };
