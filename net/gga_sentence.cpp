@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "net/delimited_field.h"
+
 namespace corvane {
 namespace {
 
@@ -30,14 +32,7 @@ void AppendAngle(std::string& out, double degrees, int degreeDigits, char positi
 }  // namespace
 
 std::string_view NmeaField(std::string_view body, int index) {
-    std::size_t start = 0;
-    for (int i = 0; i < index; ++i) {
-        const std::size_t comma = body.find(',', start);
-        if (comma == std::string_view::npos) return {};
-        start = comma + 1;
-    }
-    const std::size_t end = body.find(',', start);
-    return body.substr(start, (end == std::string_view::npos ? body.size() : end) - start);
+    return DelimitedField(body, ',', index);
 }
 
 unsigned char NmeaChecksum(std::string_view body) {

@@ -9,6 +9,7 @@
 #include "net/caster_connection.h"
 #include "net/chunk_decoder.h"
 #include "net/connection_helpers.h"
+#include "net/delimited_field.h"
 #include "net/ntrip_request.h"
 #include "net/reply_classifier.h"
 #include "net/text_compare.h"
@@ -18,22 +19,15 @@ namespace corvane {
 namespace {
 
 constexpr std::size_t kBufferSize = 4096;
-constexpr std::size_t kMinCompleteLine = 14;  // shortest line taken without its line end
-constexpr int kStrSeparatorsNeeded = 12;      // STR fields up to the NMEA flag, closed
+constexpr std::size_t kMinCompleteLine = 14;   // shortest line taken without its line end
+constexpr int kStrSeparatorsNeeded = 12;       // STR fields up to the NMEA flag, closed
 constexpr std::size_t kStatusLineLimit = 256;  // longest status line read
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
 // Field `index` of a ';'-separated record; empty when the record is shorter.
 std::string_view Field(std::string_view line, int index) {
-    std::size_t start = 0;
-    for (int i = 0; i < index; ++i) {
-        const std::size_t sep = line.find(';', start);
-        if (sep == std::string_view::npos) return {};
-        start = sep + 1;
-    }
-    const std::size_t end = line.find(';', start);
-    return line.substr(start, end == std::string_view::npos ? line.size() - start : end - start);
+    return DelimitedField(line, ';', index);
 }
 
 int CountSeparators(std::string_view line) {
@@ -44,8 +38,7 @@ int CountSeparators(std::string_view line) {
 
 // True for an HTTP status line with the code 200.
 bool IsHttpOk(std::string_view reply) {
-    return StartsWithNoCase(reply, "HTTP/1.") && reply.size() >= 12 &&
-           reply.substr(8, 4) == " 200";
+    return StartsWithNoCase(reply, "HTTP/1.") && reply.size() >= 12 && reply.substr(8, 4) == " 200";
 }
 
 // The length of an HTTP header up to and with its empty line; 0 while it
@@ -228,7 +221,7 @@ bool FetchSourceTable(const CasterEntry& caster, MountpointMap& map, const NetTi
                     break;
                 }
                 if (StartsWithNoCase(line, "ENDSOURCETABLE")) {
-                                if (complete) *complete = true;
+                    if (complete) *complete = true;
                     return true;
                 }
                 if (StartsWithNoCase(line, "STR;")) AddSourceTableRecord(line, map);
@@ -240,7 +233,7 @@ bool FetchSourceTable(const CasterEntry& caster, MountpointMap& map, const NetTi
         std::size_t got = 0;
         outcome = receiver.Receive(buffer + held, room, &got);
         if (outcome == Outcome::Cancelled) {
-                ClearMountpoints(map);
+            ClearMountpoints(map);
             return false;
         }
         got = unchunk(held, got);

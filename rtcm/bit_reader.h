@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #if defined(_MSC_VER) && !defined(__clang__)
-#include <cstdlib>  // _byteswap_uint64
+#include <cstdlib>  // _byteswap_uint64, _byteswap_ulong
 #endif
 
 namespace corvane {
@@ -25,6 +25,19 @@ inline std::uint64_t LoadBigEndian64(const std::uint8_t* p) {
         w = _byteswap_uint64(w);
 #else
         w = __builtin_bswap64(w);
+#endif
+    }
+    return w;
+}
+
+inline std::uint32_t LoadBigEndian32(const std::uint8_t* p) {
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    if constexpr (std::endian::native == std::endian::little) {
+#if defined(_MSC_VER) && !defined(__clang__)
+        w = _byteswap_ulong(w);
+#else
+        w = __builtin_bswap32(w);
 #endif
     }
     return w;

@@ -33,6 +33,35 @@ inline constexpr std::uint32_t kKind1033 = 0x8080;
 inline constexpr std::uint32_t kKindMsm4 = 0x8100;  // index: sysIndex + 1
 inline constexpr std::uint32_t kKindMsm7 = 0x8200;  // index: sysIndex + 1
 
+// The RTCM 3 message number behind a code (MSM codes by constellation), 0
+// for codes without one (RTCM 2, groups).
+inline constexpr int RtcmMessageNumberOf(std::uint32_t code) {
+    const std::uint32_t kind = KindOf(code);
+    const int index = static_cast<int>(IndexOf(code));
+    switch (kind) {
+        case kKind1004:
+            return 1004;
+        case kKind1006:
+            return 1006;
+        case kKind1012:
+            return 1012;
+        case kKind1013:
+            return 1013;
+        case kKind1019:
+            return 1019;
+        case kKind1020:
+            return 1020;
+        case kKind1033:
+            return 1033;
+        case kKindMsm4:  // GPS 1074, GLONASS 1084, ... BeiDou 1124
+            return index >= 1 ? 1064 + 10 * index : 0;
+        case kKindMsm7:
+            return index >= 1 ? 1067 + 10 * index : 0;
+        default:
+            return 0;
+    }
+}
+
 // Constellation index of an MSM message number: 0 GPS, 1 GLONASS,
 // 2 Galileo, 3 SBAS, 4 QZSS, 5 BeiDou.
 inline constexpr int MsmSysIndex(int messageNumber) { return (messageNumber % 1000) / 10 - 7; }

@@ -11,15 +11,11 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#if defined(_MSC_VER) && !defined(__clang__)
-#include <cstdlib>  // _byteswap_ulong
-#endif
 
 #include "net/stream_health.h"
+#include "rtcm/bit_reader.h"
 
 namespace corvane {
 
@@ -68,16 +64,7 @@ inline constexpr std::uint32_t kMask[kStation] = {0,          0x3FFFFFFF, 0x7FFF
                                                   0x3FFFFFFF, 0x7FFFFFF,  0x3FFFFFFF};
 
 inline std::uint32_t EpochField(const std::uint8_t* m, unsigned kind) {
-    std::uint32_t w;
-    std::memcpy(&w, m + 3, 4);
-    if constexpr (std::endian::native == std::endian::little) {
-#if defined(_MSC_VER) && !defined(__clang__)
-        w = _byteswap_ulong(w);
-#else
-        w = __builtin_bswap32(w);
-#endif
-    }
-    return (w >> kShift[kind]) & kMask[kind];
+    return (bits_detail::LoadBigEndian32(m + 3) >> kShift[kind]) & kMask[kind];
 }
 
 // Everything but the common case.

@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <cmath>
 
-#include "rtcm/message_codes.h"
 
 namespace corvane {
 
@@ -47,33 +46,6 @@ LatencyCell LatencyCellOf(const HealthSnapshot& health) {
                         : QStringLiteral("지연: 관측 시각부터 받은 시각까지"));
     }
     return cell;
-}
-
-int RtcmMessageNumberOf(std::uint32_t code) {
-    const std::uint32_t kind = KindOf(code);
-    const int index = static_cast<int>(code & 0xFFFF);
-    switch (kind) {
-        case kKind1004:
-            return 1004;
-        case kKind1006:
-            return 1006;
-        case kKind1012:
-            return 1012;
-        case kKind1013:
-            return 1013;
-        case kKind1019:
-            return 1019;
-        case kKind1020:
-            return 1020;
-        case kKind1033:
-            return 1033;
-        case kKindMsm4:  // GPS 1074, GLONASS 1084, ... BeiDou 1124
-            return index >= 1 ? 1064 + 10 * index : 0;
-        case kKindMsm7:
-            return index >= 1 ? 1067 + 10 * index : 0;
-        default:
-            return 0;
-    }
 }
 
 }  // namespace corvane

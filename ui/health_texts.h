@@ -28,8 +28,4 @@ QString CompactSecondsText(double seconds);
 // A time in milliseconds since 1970 as local "yyyy-MM-dd HH:mm:ss".
 QString LocalTimeText(std::int64_t ms);
 
-// The RTCM 3 message number behind a code of the inspector's tree (MSM
-// codes by constellation), 0 for codes without one (RTCM 2, groups).
-int RtcmMessageNumberOf(std::uint32_t code);
-
 }  // namespace corvane

@@ -18,32 +18,6 @@
 namespace corvane {
 namespace {
 
-// Message number of a message code.
-int NumberOf(std::uint32_t code) {
-    switch (KindOf(code)) {
-        case kKind1004:
-            return 1004;
-        case kKind1006:
-            return 1006;
-        case kKind1012:
-            return 1012;
-        case kKind1013:
-            return 1013;
-        case kKind1019:
-            return 1019;
-        case kKind1020:
-            return 1020;
-        case kKind1033:
-            return 1033;
-        case kKindMsm4:
-            return 1074 + 10 * (static_cast<int>(IndexOf(code)) - 1);
-        case kKindMsm7:
-            return 1077 + 10 * (static_cast<int>(IndexOf(code)) - 1);
-        default:
-            return -1;
-    }
-}
-
 // Counts the notifications per message number and keeps a copy of the
 // observation, station and descriptor records at each of them.
 class Recorder : public platform::WindowReceiver {
@@ -51,7 +25,7 @@ public:
     void Post(std::uint32_t message, std::uintptr_t, std::intptr_t lParam) override {
         if (message != WM_RTCM_DECODED) return;
         const std::uint32_t code = static_cast<std::uint32_t>(lParam);
-        ++counts[NumberOf(code)];
+        ++counts[RtcmMessageNumberOf(code)];
         const Rtcm3Records& r = dec->Records();
         switch (KindOf(code)) {
             case kKind1004:
