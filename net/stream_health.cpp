@@ -45,8 +45,10 @@ void StreamHealth::SetMinuteSink(std::function<void(const HealthMinute&)> sink) 
     minuteSink_ = std::move(sink);
 }
 
+void StreamHealth::MakeHistory() { s_.history.reset(new HealthSecond[kHistorySeconds]); }
+
 HealthSecond& StreamHealth::Second() {
-    if (!s_.history) s_.history.reset(new HealthSecond[kHistorySeconds]);
+    if (!s_.history) MakeHistory();
     HealthSecond& h = s_.history[s_.secondSlot];
     if (h.second != s_.nowSecond) h = HealthSecond{s_.nowSecond};
     return h;
@@ -84,7 +86,10 @@ void StreamHealth::RollTypeMinutes() {
 
 void StreamHealth::AdvanceTo(std::int64_t nowMs) {
     if (nowMs != s_.nowMs) SetNow(nowMs);
-    if (!minuteSink_) return;
+    if (minuteSink_) CloseMinutesToNow();
+}
+
+void StreamHealth::CloseMinutesToNow() {
     const std::int64_t minuteStart = s_.nowMinute * kMinuteMs;
     if (s_.minuteStartMs == 0) s_.minuteStartMs = minuteStart;
     // An hour without any call is not written minute by minute.
@@ -146,6 +151,11 @@ void StreamHealth::AddEvent(HealthEvent::Kind kind, std::int64_t startMs, std::i
     }
 }
 
+void StreamHealth::EndOutage(std::int64_t nowMs) {
+    AddEvent(HealthEvent::Outage, s_.lastBytesMs, nowMs);
+    CountOutage(s_.lastBytesMs, nowMs);
+}
+
 void StreamHealth::OnBytes(int n, std::int64_t nowMs) {
     std::lock_guard lock(lock_);
     if (s_.streamClock) {
@@ -153,10 +163,7 @@ void StreamHealth::OnBytes(int n, std::int64_t nowMs) {
     } else {
         AdvanceTo(nowMs);
         s_.referenceMs = nowMs;
-        if (s_.lastBytesMs != 0 && nowMs - s_.lastBytesMs > s_.limits.outageMs) {
-            AddEvent(HealthEvent::Outage, s_.lastBytesMs, nowMs);
-            CountOutage(s_.lastBytesMs, nowMs);
-        }
+        if (s_.lastBytesMs != 0 && nowMs - s_.lastBytesMs > s_.limits.outageMs) EndOutage(nowMs);
         s_.lastBytesMs = nowMs;
     }
     s_.bytes += static_cast<std::uint64_t>(n);
@@ -175,8 +182,7 @@ void StreamHealth::Finish(std::int64_t nowMs) {
     if (!s_.streamClock) {
         AdvanceTo(nowMs);
         if (s_.lastBytesMs != 0 && nowMs - s_.lastBytesMs > s_.limits.outageMs) {
-            AddEvent(HealthEvent::Outage, s_.lastBytesMs, nowMs);
-            CountOutage(s_.lastBytesMs, nowMs);
+            EndOutage(nowMs);
             s_.lastBytesMs = nowMs;  // counted once
         }
     }

@@ -258,12 +258,18 @@ private:
     void FoldSecond();
     void NewType(int type, std::int64_t now);
     void NewEpoch(std::int64_t now, std::int64_t epochMs);
-    void CheckGap(std::int64_t now);
+    [[gnu::noinline]] void CheckGap(std::int64_t now);  // rare: keeps NewEpoch short
     void OnStreamClockMessage(int type, std::int64_t epochMs);
     void RollTypeMinutes();
 
     void SetNow(std::int64_t nowMs);
     void AdvanceTo(std::int64_t nowMs);
+    // The rare parts of a block's arrival, out of line so that the common
+    // one stays short: the health log's minutes, the end of an outage, the
+    // history's first allocation.
+    [[gnu::noinline]] void CloseMinutesToNow();
+    [[gnu::noinline]] void EndOutage(std::int64_t nowMs);
+    [[gnu::noinline]] void MakeHistory();
     void CloseMinute();
     void AddEvent(HealthEvent::Kind kind, std::int64_t startMs, std::int64_t endMs);
     void CountOutage(std::int64_t fromMs, std::int64_t toMs);

@@ -12,11 +12,7 @@ namespace corvane {
 class SpinLock {
 public:
     void lock() noexcept {
-        for (int spins = 0; locked_.exchange(true, std::memory_order_acquire); ++spins) {
-            while (locked_.load(std::memory_order_relaxed)) {
-                if (++spins > 64) std::this_thread::yield();
-            }
-        }
+        if (locked_.exchange(true, std::memory_order_acquire)) Wait();
     }
     bool try_lock() noexcept {
         return !locked_.load(std::memory_order_relaxed) &&
@@ -25,6 +21,16 @@ public:
     void unlock() noexcept { locked_.store(false, std::memory_order_release); }
 
 private:
+    // Out of line, so that the free case costs its callers no registers.
+    [[gnu::noinline]] void Wait() noexcept {
+        for (int spins = 0;; ++spins) {
+            while (locked_.load(std::memory_order_relaxed)) {
+                if (++spins > 64) std::this_thread::yield();
+            }
+            if (!locked_.exchange(true, std::memory_order_acquire)) return;
+        }
+    }
+
     std::atomic<bool> locked_{false};
 };
 

@@ -91,9 +91,10 @@ std::string CountedText(const std::uint8_t* m, std::size_t n, std::size_t& pos) 
 
 void FeedStation(StreamHealth& health, const std::uint8_t* m, std::size_t n, int number) {
     // Stations repeat the same messages: only a changed one is read.
-    std::string& last = health.stationMessages[number == 1033 ? 4 : number - 1005];
-    if (last.size() == n && std::memcmp(last.data(), m, n) == 0) return;
-    last.assign(reinterpret_cast<const char*>(m), n);
+    const unsigned type = static_cast<unsigned>(number);
+    if (health_feed::RepeatedStation(health, m, n, type)) return;
+    health.stationMessages[health_feed::StationIndex(type)].assign(
+        reinterpret_cast<const char*>(m), n);
     StationDescription s;
     s.id = static_cast<int>(getBitsU(m, n, 12, 12));
     if (number == 1005 || number == 1006) {

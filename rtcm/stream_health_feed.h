@@ -6,13 +6,16 @@
 // is inline and short: a message without an epoch is counted; an
 // observation message whose epoch field equals the last one of its kind
 // reuses that epoch's time, or moves it on by the step of the field.
-// Everything else (a new epoch, the station, a
-// short message, the stream clock of a recording) takes the path below.
+// A station message repeated unchanged is counted.
+// Everything else (a new epoch, a changed station message, a short message,
+// the stream clock of a recording) takes the path below.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "net/stream_health.h"
 #include "rtcm/bit_reader.h"
@@ -67,6 +70,17 @@ inline std::uint32_t EpochField(const std::uint8_t* m, unsigned kind) {
     return (bits_detail::LoadBigEndian32(m + 3) >> kShift[kind]) & kMask[kind];
 }
 
+// Where the last station message of `type` (kStation) is kept.
+inline unsigned StationIndex(unsigned type) { return type == 1033 ? 4 : type - 1005; }
+
+// The station message of `type` equals the last one read: the station
+// repeats its messages unchanged.
+inline bool RepeatedStation(const StreamHealth& health, const std::uint8_t* m, std::size_t n,
+                            unsigned type) {
+    const std::string& last = health.stationMessages[StationIndex(type)];
+    return last.size() == n && std::memcmp(last.data(), m, n) == 0;
+}
+
 // Everything but the common case.
 void FeedSlow(StreamHealth& health, const std::uint8_t* m, std::size_t n, int number);
 
@@ -93,7 +107,7 @@ inline void FeedStreamHealth(StreamHealth& health, const std::uint8_t* m, std::s
                 health.OnObservation(type, r.lastEpochMs[kind]);
                 return;
             }
-        } else if (kind == kPlain) {
+        } else if (kind == kPlain || (kind == kStation && RepeatedStation(health, m, n, type))) {
             health.CountType(type);
             return;
         }
