@@ -255,40 +255,49 @@ void MessageInspectorView::RefreshHealth(std::int64_t nowMs) {
     if (!pane_->isHidden()) pane_->ShowHealth(health, treeVersion_ == 3);
 }
 
-void MessageInspectorView::SetCount(QTreeWidgetItem* item, long count, bool known) {
+void MessageInspectorView::SetCount(QTreeWidgetItem* item, long count, bool known,
+                                    const MessageTypeCount* type) {
     const QString text = known && count > 0 ? QString::number(count) : QString();
     if (item->text(1) != text) item->setText(1, text);
     item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     const bool absent = known && count == 0;
     const QVariant colour = absent ? QVariant(QColor(150, 150, 150)) : QVariant();
     for (int c = 0; c < 2; ++c) item->setData(c, Qt::ForegroundRole, colour);
-    item->setToolTip(0, absent ? QStringLiteral("이 스트림에는 없습니다") : QString());
+    QString tip;
+    if (absent)
+        tip = QStringLiteral("이 스트림에는 없습니다");
+    else if (type != nullptr)
+        tip = QStringLiteral("분당 %1개, 마지막 수신 %2")
+                  .arg(type->perMinute, 0, 'f', 1)
+                  .arg(LocalTimeText(type->lastMs));
+    item->setToolTip(0, tip);
 }
 
 void MessageInspectorView::ShowCounts(const HealthSnapshot* health) {
     // Only RTCM 3 messages are counted; RTCM 2 trees stay as they are.
     const bool known = health != nullptr && treeVersion_ == 3;
-    auto countOf = [&](std::uint32_t code) -> long {
-        const int number = RtcmMessageNumberOf(code);
-        if (!known || number == 0) return 0;
+    auto typeOf = [&](const QTreeWidgetItem* item) -> const MessageTypeCount* {
+        const int number = RtcmMessageNumberOf(item->data(0, kCodeRole).value<std::uint32_t>());
+        if (!known || number == 0) return nullptr;
         const auto it =
             std::lower_bound(health->types.begin(), health->types.end(), number,
                              [](const MessageTypeCount& t, int n) { return t.type < n; });
-        return it != health->types.end() && it->type == number ? it->count : 0;
+        return it != health->types.end() && it->type == number ? &*it : nullptr;
     };
+    auto countOf = [](const MessageTypeCount* t) { return t != nullptr ? t->count : 0; };
     QTreeWidget* tree = controls_.tree;
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = tree->topLevelItem(i);
-        const std::uint32_t code = item->data(0, kCodeRole).value<std::uint32_t>();
-        if (code == kStatusCode) continue;
-        long total = item->childCount() == 0 ? countOf(code) : 0;
+        if (item->data(0, kCodeRole).value<std::uint32_t>() == kStatusCode) continue;
+        const MessageTypeCount* type = item->childCount() == 0 ? typeOf(item) : nullptr;
+        long total = countOf(type);
         for (int c = 0; c < item->childCount(); ++c) {
             QTreeWidgetItem* child = item->child(c);
-            const long n = countOf(child->data(0, kCodeRole).value<std::uint32_t>());
-            SetCount(child, n, known);
-            total += n;
+            const MessageTypeCount* childType = typeOf(child);
+            SetCount(child, countOf(childType), known, childType);
+            total += countOf(childType);
         }
-        SetCount(item, total, known);
+        SetCount(item, total, known, type);
     }
 }
 

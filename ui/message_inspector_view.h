@@ -83,7 +83,9 @@ private:
     void ClearRows();
     void PostRefill(std::uint32_t code);
     void ShowCounts(const HealthSnapshot* health);
-    void SetCount(QTreeWidgetItem* item, long count, bool known);
+    // The count of a type or group; `type`, when given, adds its rate and
+    // last arrival to the tooltip.
+    void SetCount(QTreeWidgetItem* item, long count, bool known, const MessageTypeCount* type);
 
     Controls controls_;
     platform::WindowReceiver& window_;

@@ -71,6 +71,7 @@ private slots:
             QVERIFY(item);
             QCOMPARE(item->text(1), c.count);
             QCOMPARE(Greyed(item), c.greyed);
+            QVERIFY(item->toolTip(0).startsWith(c.greyed ? "이 스트림에는 없습니다" : "분당 "));
         }
         // Groups add their children up.
         const int groups[][2] = {{7, 0}, {8, 40}};  // type-MSM4, type-MSM7
