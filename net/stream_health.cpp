@@ -61,6 +61,10 @@ void StreamHealth::SetNow(std::int64_t nowMs) {
         s_.nowMs = nowMs;
         return;
     }
+    NewSecond(nowMs);
+}
+
+void StreamHealth::NewSecond(std::int64_t nowMs) {
     FoldSecond();  // into the second and minute it belongs to
     const std::int64_t minute = s_.nowMinute;
     s_.nowMs = nowMs;

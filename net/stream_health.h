@@ -270,6 +270,7 @@ private:
     [[gnu::noinline]] void CloseMinutesToNow();
     [[gnu::noinline]] void EndOutage(std::int64_t nowMs);
     [[gnu::noinline]] void MakeHistory();
+    [[gnu::noinline]] void NewSecond(std::int64_t nowMs);
     void CloseMinute();
     void AddEvent(HealthEvent::Kind kind, std::int64_t startMs, std::int64_t endMs);
     void CountOutage(std::int64_t fromMs, std::int64_t toMs);
