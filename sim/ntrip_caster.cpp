@@ -208,8 +208,12 @@ void NtripCaster::Stream(SocketHandle client, const std::string& mount, bool chu
         station.height = p.height;
     }
     const double step = 1.0 / (options_.rate > 0 ? options_.rate : 1.0);
-    double t = options_.start > 0 ? options_.start : std::ceil(GpsTimeNow() / step) * step;
+    const double now = GpsTimeNow();
+    double t = options_.start > 0 ? options_.start : std::ceil(now / step) * step;
     const double first = t;
+    // In real time an epoch goes out when the clock reaches it, as from a
+    // receiver; a given start time is paced from the first epoch on.
+    const double clockAtStart = options_.start > 0 ? first : now;
     std::uint64_t startValue = options_.random;
     for (char c : mount) startValue = startValue * 131 + static_cast<unsigned char>(c);
     StationStream stream(sky_, station, m.kind, startValue);
@@ -217,7 +221,7 @@ void NtripCaster::Stream(SocketHandle client, const std::string& mount, bool chu
     const auto wallStart = std::chrono::steady_clock::now();
     const auto wallOf = [&](double simulated) {
         return wallStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                               std::chrono::duration<double>(simulated - first));
+                               std::chrono::duration<double>(simulated - clockAtStart));
     };
     bool stalled = false;
     for (std::int64_t epoch = 0; !stopping_; ++epoch, t = first + static_cast<double>(epoch) * step) {

@@ -3,11 +3,15 @@
 // faults it injects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/socket.h"
 #include "rtcm/crc24q.h"
+#include "rtcm/stream_health_feed.h"
 #include "sim/ntrip_caster.h"
 #include "tests/support/scripted_caster.h"
 
@@ -16,11 +20,20 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// UTC now, ms since 1970.
+std::int64_t UtcMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 // Sends `request` and collects what comes within `wait` (or until the caster
 // closes, or `limit` bytes). `then`, when given, is sent after the first
-// `thenAfter` of silence.
+// `thenAfter` of silence. `arrivals`, when given, gets the UTC time of each
+// received piece by the size the reply had then.
 std::string Exchange(std::uint16_t port, const std::string& request, std::chrono::milliseconds wait,
-                     std::size_t limit = 1 << 20, const std::string& then = "") {
+                     std::size_t limit = 1 << 20, const std::string& then = "",
+                     std::vector<std::pair<std::size_t, std::int64_t>>* arrivals = nullptr) {
     platform::SocketHandle s = platform::CreateTcpSocket();
     if (!platform::StartConnect(s, test::LoopbackAddress(port))) {
         platform::CloseSocket(s);
@@ -41,6 +54,7 @@ std::string Exchange(std::uint16_t port, const std::string& request, std::chrono
         const int n = platform::ReceiveSome(s, buf, sizeof buf);
         if (n <= 0) break;
         got.append(buf, static_cast<std::size_t>(n));
+        if (arrivals) arrivals->emplace_back(got.size(), UtcMs());
     }
     platform::CloseSocket(s);
     return got;
@@ -142,6 +156,36 @@ TEST(SimCaster, VrsWaitsForGgaThenStreamsTheStationThere) {
     CountFrames(got.substr(sent), &good, &broken);
     EXPECT_GT(good, 20);
     EXPECT_EQ(broken, 0);
+}
+
+// In real time an epoch leaves when the clock reaches it, never before: the
+// latency a client measures is not negative.
+TEST(SimCaster, SendsEachEpochWhenItsTimeComes) {
+    CasterOptions o;
+    o.port = 0;
+    NtripCaster caster(o);
+    ASSERT_TRUE(caster.Start());
+    const std::string request = "GET /DAEJ-MSM7 HTTP/1.0\r\n" + std::string(kAuth) + "\r\n";
+    std::vector<std::pair<std::size_t, std::int64_t>> arrivals;
+    const std::int64_t start = UtcMs();
+    const std::string got = Exchange(caster.Port(), request, 2500ms, 1 << 20, "", &arrivals);
+    const auto* p = reinterpret_cast<const std::uint8_t*>(got.data());
+    int epochs = 0;
+    for (std::size_t i = got.find('\xD3'); i != std::string::npos && i + 6 <= got.size();) {
+        const std::size_t n = ((p[i + 1] & 3u) << 8) | p[i + 2];
+        if (i + n + 6 > got.size()) break;
+        const int number = (p[i + 3] << 4) | (p[i + 4] >> 4);
+        const std::int64_t epoch = ObservationEpochMs(p + i + 3, n, number, start, 18);
+        i += n + 6;
+        if (epoch == StreamHealth::kNoEpoch) continue;
+        ++epochs;
+        const auto received = std::find_if(arrivals.begin(), arrivals.end(),
+                                           [i](const auto& a) { return a.first >= i; });
+        ASSERT_NE(received, arrivals.end());
+        EXPECT_LE(epoch, received->second + 10) << "an epoch ahead of the clock";
+        EXPECT_GE(epoch, received->second - 500) << "an epoch sent late";
+    }
+    EXPECT_GT(epochs, 0);
 }
 
 TEST(SimCaster, InsertsCorruptedFramesAndDropsConnections) {
