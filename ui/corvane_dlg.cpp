@@ -535,11 +535,11 @@ void CCorvaneDlg::Tick() {
     if (clock_)
         clock_->setText(
             QDateTime::currentDateTime().toString(QStringLiteral(" yyyy-MM-dd HH:mm:ss ")));
-    // The stream health of the running channels, in the list and the
-    // inspector, once a second.
+    // The stream health of the running channels, in the list and, while the
+    // decoding view shows, the inspector, once a second.
     const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
     if (controller_) controller_->RefreshHealth(now);
-    if (inspector_) inspector_->RefreshHealth(now);
+    if (inspector_ && tree_ && tree_->isVisible()) inspector_->RefreshHealth(now);
 }
 
 void CCorvaneDlg::timerEvent(QTimerEvent* event) {
